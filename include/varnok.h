@@ -1,0 +1,267 @@
+/*
+ * varnok: one-time-password verification library.
+ *
+ * The caller owns every token record (`pdata`): it allocates the 1704 bytes,
+ * stores the record's text form (`text_area` after encode_pdata) between
+ * calls and decodes it again before the next operation.  The library keeps
+ * no per-token state.  Every pointer argument is borrowed for the duration
+ * of the call only; outputs are caller buffers of the sizes stated below.
+ *
+ * The stored text form is a secret: it holds the PIN in plain and every key
+ * under one RC4 key stream of the process-wide record-cipher key, so it must
+ * be protected like the keys themselves.
+ *
+ * Thread safety: calls on different records may run at the same time,
+ * except that varnok_set_key must not overlap a call that encodes or decodes
+ * a record or makes a new key (update_key and the checks of key-update
+ * types).
+ */
+#ifndef VARNOK_H
+#define VARNOK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(VARNOK_BUILDING)
+#define VARNOK_API __attribute__((visibility("default")))
+#else
+#define VARNOK_API
+#endif
+
+/* Seconds since 1970-01-01 UTC, 64 bits wide. */
+typedef int64_t varnok_time_t;
+
+/* ---- Result codes of the token and record functions ------------------- */
+#define VARNOK_OK                  0   /* success */
+#define VARNOK_E_RECORD            1   /* NULL record; text form empty, damaged, too short or too long */
+#define VARNOK_E_NO_LOGIN          2   /* set_user_login without a login */
+#define VARNOK_E_PIN               3   /* wrong PIN */
+#define VARNOK_E_PASSWORD          4   /* wrong password or response */
+#define VARNOK_E_NOT_ASSIGNED      5   /* token not assigned to a user */
+#define VARNOK_E_DISABLED          6   /* token disabled */
+#define VARNOK_E_HELD              7   /* token held */
+#define VARNOK_E_LOCKED            9   /* token locked */
+#define VARNOK_E_UNSUPPORTED      10   /* type, operation, suite, purpose or PUK kind not supported */
+#define VARNOK_E_VALIDITY         11   /* outside the validity period */
+#define VARNOK_NEXT_REQUIRED      12   /* accepted; the next password must confirm */
+#define VARNOK_E_REPLAY           13   /* replayed password */
+#define VARNOK_E_KEY              14   /* key length outside 1..64, key check value mismatch, NULL key */
+#define VARNOK_E_PASSWORD_LENGTH  15   /* password length outside 4..8 or no password */
+#define VARNOK_E_OUTPUT           16   /* NULL output or empty text */
+#define VARNOK_E_SUITE            17   /* challenge-response handle cannot be made */
+#define VARNOK_E_INPUT            18   /* invalid challenge or input */
+#define VARNOK_E_KEY_PENDING      19   /* refused while a new key is pending */
+#define VARNOK_E_CARD             20   /* code card used up, index outside the card, counter too large */
+#define VARNOK_E_CHALLENGE        21   /* challenge missing or too short (CHAP, MS-CHAP) */
+#define VARNOK_E_RESPONSE         22   /* response missing or of the wrong length (CHAP, MS-CHAP) */
+#define VARNOK_E_NO_UPDATE        23   /* update method needs a key update under way */
+#define VARNOK_E_UPDATE_DONE      24   /* one-time key update already committed */
+#define VARNOK_RESYNC_NEXT       400   /* resynchronisation: first OTP accepted, send the next */
+/* Codes of the key-container import functions. */
+#define VARNOK_E_IMPORT_ARGUMENT  16   /* a required argument is NULL */
+#define VARNOK_E_IMPORT          500   /* the import failed */
+#define VARNOK_E_IMPORT_INDEX    501   /* record index out of range */
+
+/* ---- Token record ----------------------------------------------------- */
+/* The layout is part of the interface: fields in this order at their natural
+ * alignment, 672 bytes, then the text area and 7 unused bytes.  Times are
+ * seconds since 1970 (0 = not set); texts are NUL-terminated. */
+typedef struct pdata {
+    uint32_t type;          /* token type number (0 hotp, 1 totp, ...) */
+    uint32_t st1;           /* 1 = assigned to a user */
+    uint32_t st2;           /* 0 disabled, 1 enabled, 2 locked, 3 held, 4 enabled + confirm */
+    uint32_t st3;           /* 1 while a confirming OTP is awaited */
+    uint32_t birth;         /* start of validity; 0 = none */
+    uint32_t death;         /* end of validity; 0 = none; <= 158112000 = lifetime from birth */
+    uint32_t algid;         /* hash id: 0 SHA-1, 1 SHA-256, 2 SHA-512, 64/65/66 SM3 */
+    uint32_t otp_len;       /* OTP digits; 0 = 6 */
+    uint32_t t0;            /* time origin / first card index / SMS issue time */
+    uint32_t x;             /* time step / card size / card uses / SMS validity */
+    int32_t  drift;         /* time steps the token runs ahead */
+    uint32_t auth_wnd;      /* authentication window */
+    uint32_t medium_wnd;    /* medium window */
+    uint32_t sync_wnd;      /* synchronisation window */
+    uint32_t cr_auth_wnd;   /* challenge-response counter window */
+    uint32_t adj_period;    /* seconds without success before the search widens */
+    uint32_t login_err;     /* consecutive failures */
+    uint32_t max_repeat;    /* failures that lock; 0xffff = never */
+    uint32_t lock_time;     /* time of the last lock, unlock, enable or disable */
+    uint32_t lock_interval; /* seconds until a lock ends; 0xffffffff = never */
+    uint32_t drft_time;     /* time of the last drift change */
+    uint32_t last_succ;     /* time of the last success; 0 = none */
+    uint32_t puk_itv;       /* PUK word 1 / card geometry / HA character set */
+    uint32_t puk2_itv;      /* PUK word 2 / matrix first column and row */
+    uint32_t upresp_len;    /* key-update response length / HA code length */
+    uint32_t st_new;        /* key-update state, flag and method */
+    uint64_t auth_base;     /* next counter / last step / card index */
+    uint64_t cr_tmbase;     /* last challenge-response time step */
+    uint64_t cr_base;       /* next challenge-response counter */
+    uint32_t key_len;       /* bytes in key, 0..64 */
+    uint8_t  key[64];       /* token secret, plain */
+    uint8_t  key_chk[2];    /* key check value of key */
+    char     sn[33];        /* serial number */
+    char     cr_suite[65];  /* challenge-response suite */
+    char     sig_suite[65]; /* signature suite */
+    char     ha_suite[65];  /* HA-code suite */
+    char     uid[33];       /* user login */
+    char     pin[33];       /* PIN in plain; empty = none */
+    uint32_t k2_len;        /* bytes in k2; 0 = nothing pending */
+    uint8_t  k2[64];        /* pending key or update material */
+    uint8_t  k2_chk[2];     /* key check value of k2 */
+    uint32_t otp_lifecycle; /* OTP reuse lifetime in seconds; 0 = no reuse */
+    uint32_t set_otp;       /* time the cached OTP was accepted */
+    char     otp[12];       /* cached OTP */
+    uint32_t chp_lifecycle; /* response reuse lifetime in seconds */
+    uint32_t set_chp;       /* time the cached response was accepted */
+    char     chlg[65];      /* challenge of the cached response */
+    char     chp[15];       /* cached response */
+    char     text_area[1025]; /* text form, written by encode_pdata, read by decode_pdata */
+    uint8_t  pdata_tail[7]; /* unused */
+} pdata;
+
+#define VARNOK_PDATA_SIZE 1704
+#define VARNOK_TEXT_AREA_SIZE 1025
+
+#if defined(__cplusplus)
+#define VARNOK_STATIC_ASSERT(cond, name) static_assert(cond, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VARNOK_STATIC_ASSERT(cond, name) _Static_assert(cond, #name)
+#else
+#define VARNOK_STATIC_ASSERT(cond, name) typedef char varnok_assert_##name[(cond) ? 1 : -1]
+#endif
+
+#define VARNOK_FIELD_AT(field, off) \
+    VARNOK_STATIC_ASSERT(offsetof(pdata, field) == (off), pdata_##field##_offset)
+
+VARNOK_STATIC_ASSERT(sizeof(pdata) == VARNOK_PDATA_SIZE, pdata_size);
+VARNOK_FIELD_AT(type, 0);
+VARNOK_FIELD_AT(st1, 4);
+VARNOK_FIELD_AT(st2, 8);
+VARNOK_FIELD_AT(st3, 12);
+VARNOK_FIELD_AT(birth, 16);
+VARNOK_FIELD_AT(death, 20);
+VARNOK_FIELD_AT(algid, 24);
+VARNOK_FIELD_AT(otp_len, 28);
+VARNOK_FIELD_AT(t0, 32);
+VARNOK_FIELD_AT(x, 36);
+VARNOK_FIELD_AT(drift, 40);
+VARNOK_FIELD_AT(auth_wnd, 44);
+VARNOK_FIELD_AT(medium_wnd, 48);
+VARNOK_FIELD_AT(sync_wnd, 52);
+VARNOK_FIELD_AT(cr_auth_wnd, 56);
+VARNOK_FIELD_AT(adj_period, 60);
+VARNOK_FIELD_AT(login_err, 64);
+VARNOK_FIELD_AT(max_repeat, 68);
+VARNOK_FIELD_AT(lock_time, 72);
+VARNOK_FIELD_AT(lock_interval, 76);
+VARNOK_FIELD_AT(drft_time, 80);
+VARNOK_FIELD_AT(last_succ, 84);
+VARNOK_FIELD_AT(puk_itv, 88);
+VARNOK_FIELD_AT(puk2_itv, 92);
+VARNOK_FIELD_AT(upresp_len, 96);
+VARNOK_FIELD_AT(st_new, 100);
+VARNOK_FIELD_AT(auth_base, 104);
+VARNOK_FIELD_AT(cr_tmbase, 112);
+VARNOK_FIELD_AT(cr_base, 120);
+VARNOK_FIELD_AT(key_len, 128);
+VARNOK_FIELD_AT(key, 132);
+VARNOK_FIELD_AT(key_chk, 196);
+VARNOK_FIELD_AT(sn, 198);
+VARNOK_FIELD_AT(cr_suite, 231);
+VARNOK_FIELD_AT(sig_suite, 296);
+VARNOK_FIELD_AT(ha_suite, 361);
+VARNOK_FIELD_AT(uid, 426);
+VARNOK_FIELD_AT(pin, 459);
+VARNOK_FIELD_AT(k2_len, 492);
+VARNOK_FIELD_AT(k2, 496);
+VARNOK_FIELD_AT(k2_chk, 560);
+VARNOK_FIELD_AT(otp_lifecycle, 564);
+VARNOK_FIELD_AT(set_otp, 568);
+VARNOK_FIELD_AT(otp, 572);
+VARNOK_FIELD_AT(chp_lifecycle, 584);
+VARNOK_FIELD_AT(set_chp, 588);
+VARNOK_FIELD_AT(chlg, 592);
+VARNOK_FIELD_AT(chp, 657);
+VARNOK_FIELD_AT(text_area, 672);
+VARNOK_FIELD_AT(pdata_tail, 1697);
+
+/* ---- Token operations ------------------------------------------------- */
+/* Each dispatches on rec->type: a NULL record answers 1, a type that names
+ * no kind (3, 4, 15, 16, above 22) or an operation the kind lacks answers 10.
+ * Operations change the record in place whatever they answer (defaults,
+ * counters, failure counts, locks, caches): encode and store it after every
+ * call.  `now` is the caller's clock (varnok_get_passcode_time). */
+
+/* Verifies an OTP with the token PIN.  0, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15. */
+VARNOK_API int check_password(varnok_time_t now, pdata *rec, const char *otp, const char *pin);
+/* Writes the current OTP into out (otp_len + 1 bytes, at most 11). */
+VARNOK_API int genotp(varnok_time_t now, pdata *rec, char *out);
+/* Resynchronises with one OTP: 400 asks for the next one, 0 completes. */
+VARNOK_API int resynch_token(varnok_time_t now, pdata *rec, const char *otp);
+/* Resynchronises with two consecutive OTPs, otp1 the earlier. */
+VARNOK_API int resynch2_token(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2);
+/* Verifies a challenge-response password. */
+VARNOK_API int check_chpass(varnok_time_t now, pdata *rec, const char *response, const char *pin,
+                            const char *challenge);
+/* Computes the response to challenge into out (at least 16 bytes). */
+VARNOK_API int gen_chpass(varnok_time_t now, pdata *rec, char *out, const char *challenge);
+/* PUK code of PUK word 1 / word 2 into out (at least 16 bytes). */
+VARNOK_API int get_puk(pdata *rec, const char *challenge, char *out);
+VARNOK_API int get_puk2(pdata *rec, const char *challenge, char *out);
+/* HA code for challenge into out (at least 16 bytes). */
+VARNOK_API int gen_hacode(pdata *rec, const char *challenge, char *out);
+/* Random challenge of the token's suite into out (at least 65 bytes). */
+VARNOK_API int gen_chlg(pdata *rec, char *out);
+/* Verifies / computes a signature password over data. */
+VARNOK_API int check_sigpass(varnok_time_t now, pdata *rec, const char *response, const char *pin,
+                             const char *data);
+VARNOK_API int gen_sigpass(varnok_time_t now, pdata *rec, char *out, const char *data);
+/* Key update step of the token's update method (out at least 65 bytes). */
+VARNOK_API int update_key(pdata *rec, const char *challenge_or_otp, const char *data, char *out);
+/* CHAP check: response is MD5(identifier, PIN, OTP, challenge) (RFC 1994). */
+VARNOK_API int check_chap_pass(varnok_time_t now, pdata *rec, const unsigned char *challenge,
+                               int challenge_len, const unsigned char *response, int response_len);
+/* MS-CHAP v1 check; on success fills pw_hash[16] and session_key[16]. */
+VARNOK_API int check_mschap_pass(varnok_time_t now, pdata *rec, int use_lm,
+                                 const unsigned char *challenge, int challenge_len,
+                                 const unsigned char *response, int response_len,
+                                 unsigned char *pw_hash, unsigned char *session_key);
+/* Activation code of a mobile token, plain / enciphered, into out. */
+VARNOK_API int gen_ac(pdata *rec, const char *extra, const char *text, char *out);
+VARNOK_API int gen_ac_cipher(pdata *rec, const char *extra, const char *text, const char *salt,
+                             char *out);
+
+/* ---- Record and setting functions ------------------------------------- */
+/* Each answers 1 for a NULL record, else 0 unless stated. */
+
+/* st2 = 1, lock_time = now, login_err = last_succ = 0, st3 1 -> 0. */
+VARNOK_API int enable_token(pdata *rec);
+/* st2 = 0, lock_time = now. */
+VARNOK_API int disable_token(pdata *rec);
+/* Assigns the token: st1 = 1, uid = first 32 characters; 2 for no login. */
+VARNOK_API int set_user_login(pdata *rec, const char *login);
+/* Sets the PIN (first 32 characters); NULL or "" removes it. */
+VARNOK_API int set_pin(pdata *rec, const char *pin);
+/* Stores the three windows as given; 0 means the kind's default. */
+VARNOK_API int set_wnd(pdata *rec, uint32_t auth, uint32_t medium, uint32_t sync);
+/* max_repeat = n if n is 0xffff or at most 256, else 10. */
+VARNOK_API int set_nextmode_threshold(pdata *rec, uint32_t n);
+/* OTP / response reuse lifetime = n * 30 s for n <= 240, else 0 (cache emptied). */
+VARNOK_API int set_otp_reused(pdata *rec, uint32_t n);
+VARNOK_API int set_chpass_reused(pdata *rec, uint32_t n);
+/* Replaces the process-wide 16-byte record-cipher key; 14 for NULL. */
+VARNOK_API int set_key(const unsigned char *key);
+/* The clock: time(NULL) as 64 bits. */
+VARNOK_API varnok_time_t get_passcode_time(void);
+/* Three-line version banner in a static buffer; do not free or write it. */
+VARNOK_API const char *get_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VARNOK_H */
