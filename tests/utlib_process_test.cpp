@@ -24,7 +24,7 @@
 
 #ifdef __SANITIZE_ADDRESS__
 // The exit-on-exhaustion tests need allocations that fail instead of aborting.
-extern "C" const char *__asan_default_options()
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
 {
     return "allocator_may_return_null=1";
 }
