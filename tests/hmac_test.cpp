@@ -7,6 +7,7 @@
 #include "algorithms/sha256.h"
 #include "algorithms/sha512.h"
 #include "algorithms/sha_ext.h"
+#include "compression_paths.h"
 #include "algorithms/sm3.h"
 #include "hex_text.h"
 
@@ -14,7 +15,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,21 +173,7 @@ bytes pattern(size_t n, uint8_t seed)
     return m;
 }
 
-class MacPaths : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() && !sha_ext_supported())
-            GTEST_SKIP() << "no SHA extensions on this processor";
-        ASSERT_EQ(GetParam(), sha_ext_select(GetParam()));
-    }
-    void TearDown() override { sha_ext_select(1); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Compression, MacPaths, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return i.param ? "sha_extensions" : "portable";
-                         });
+VARNOK_BOTH_COMPRESSION_PATHS(MacPaths);
 
 struct Vector {
     const char *mac;
