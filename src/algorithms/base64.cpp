@@ -1,39 +1,49 @@
 #include "algorithms/base64.h"
 
-#include "algorithms/ct_mask.h"
+#include "algorithms/secure_memory.h"
 
 #include <climits>
+#include <cstring>
 
-// Both directions map characters arithmetically rather than through tables,
-// because the texts carry PINs and key material.
+// The texts carry PINs and key material, so characters are mapped by
+// arithmetic on 16 lanes at a time rather than through tables: no branch or
+// memory address depends on the data.  The lanes are GCC/Clang vectors,
+// SIMD where the target has it, plain loops where it has not.
 
 namespace {
 
-char sextet_to_char(uint32_t v)
+typedef int8_t lanes __attribute__((vector_size(16)));
+
+// 16 sextets (0..63) to their characters.
+void sextets_to_chars(const uint8_t in[16], char out[16])
 {
-    uint32_t c = (ct_mask_lt(v, 26) & (v + 'A')) |
-                 (ct_mask_in(v, 26, 51) & (v - 26 + 'a')) |
-                 (ct_mask_in(v, 52, 61) & (v - 52 + '0')) |
-                 (ct_mask_eq(v, 62) & '+') |
-                 (ct_mask_eq(v, 63) & '/');
-    return static_cast<char>(c);
+    lanes v;
+    std::memcpy(&v, in, 16);
+    // Offsets from the value to its character, range by range.
+    lanes diff = 'A' + ((v > 25) & ('a' - 26 - 'A')) - ((v > 51) & (('a' - 26) - ('0' - 52))) -
+                 ((v > 61) & (('0' - 52) - ('+' - 62))) + ((v > 62) & (('/' - 63) - ('+' - 62)));
+    v += diff;
+    std::memcpy(out, &v, 16);
 }
 
-// The 6-bit value of a character: "=" is 0, anything outside the alphabet
-// 63.  *pad is set to all ones for "=".
-uint32_t char_to_sextet(unsigned char ch, uint32_t *pad)
+// 16 characters to their sextets: "=" is 0, and everything outside the
+// alphabet is 63 (bytes 0x80-0xFF are negative lanes and fall outside every
+// range).  pad[i] is 1 for "=", else 0.
+void chars_to_sextets(const unsigned char in[16], uint8_t val[16], uint8_t pad[16])
 {
-    uint32_t c = ch;
-    uint32_t upper = ct_mask_in(c, 'A', 'Z');
-    uint32_t lower = ct_mask_in(c, 'a', 'z');
-    uint32_t digit = ct_mask_in(c, '0', '9');
-    uint32_t plus = ct_mask_eq(c, '+');
-    uint32_t slash = ct_mask_eq(c, '/');
-    uint32_t eq = ct_mask_eq(c, '=');
-    uint32_t other = ~(upper | lower | digit | plus | slash | eq);
-    *pad = eq;
-    return (upper & (c - 'A')) | (lower & (c - 'a' + 26)) | (digit & (c - '0' + 52)) |
-           (plus & 62) | ((slash | other) & 63);
+    lanes c;
+    std::memcpy(&c, in, 16);
+    lanes upper = (c >= 'A') & (c <= 'Z');
+    lanes lower = (c >= 'a') & (c <= 'z');
+    lanes digit = (c >= '0') & (c <= '9');
+    lanes plus = c == '+';
+    lanes eq = c == '=';
+    lanes other = ~(upper | lower | digit | plus | eq);
+    lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) | (digit & (c + (52 - '0'))) |
+              (plus & 62) | (other & 63);
+    lanes one = eq & 1;
+    std::memcpy(val, &v, 16);
+    std::memcpy(pad, &one, 16);
 }
 
 } // namespace
@@ -51,27 +61,37 @@ int base64_encode(char *dst, int *dlen, const uint8_t *src, int slen)
         *dlen = static_cast<int>(text_len + 1);
         return -1;
     }
+    // 12 bytes make 16 characters; a short last chunk is zero-filled, which
+    // also gives the partial group's low bits.
+    uint8_t in[12], sextets[16];
+    char chars[16];
     char *p = dst;
-    int i = 0;
-    for (; i + 3 <= slen; i += 3) {
-        uint32_t w = (uint32_t{src[i]} << 16) | (uint32_t{src[i + 1]} << 8) | src[i + 2];
-        *p++ = sextet_to_char(w >> 18);
-        *p++ = sextet_to_char((w >> 12) & 63);
-        *p++ = sextet_to_char((w >> 6) & 63);
-        *p++ = sextet_to_char(w & 63);
-    }
-    int rest = slen - i;
-    if (rest > 0) {
-        uint32_t w = uint32_t{src[i]} << 16;
-        if (rest == 2)
-            w |= uint32_t{src[i + 1]} << 8;
-        *p++ = sextet_to_char(w >> 18);
-        *p++ = sextet_to_char((w >> 12) & 63);
-        *p++ = rest == 2 ? sextet_to_char((w >> 6) & 63) : '=';
-        *p++ = '=';
+    for (int i = 0; i < slen; i += 12) {
+        int bytes = slen - i < 12 ? slen - i : 12;
+        std::memset(in, 0, sizeof in);
+        std::memcpy(in, src + i, static_cast<std::size_t>(bytes));
+        for (int g = 0; g < 4; g++) {
+            uint32_t w = uint32_t{in[3 * g]} << 16 | uint32_t{in[3 * g + 1]} << 8 | in[3 * g + 2];
+            sextets[4 * g] = static_cast<uint8_t>(w >> 18);
+            sextets[4 * g + 1] = static_cast<uint8_t>((w >> 12) & 63);
+            sextets[4 * g + 2] = static_cast<uint8_t>((w >> 6) & 63);
+            sextets[4 * g + 3] = static_cast<uint8_t>(w & 63);
+        }
+        sextets_to_chars(sextets, chars);
+        int rest = bytes % 3;
+        int count = bytes / 3 * 4 + (rest != 0 ? rest + 1 : 0);
+        std::memcpy(p, chars, static_cast<std::size_t>(count));
+        p += count;
+        if (rest != 0) {
+            for (int k = rest; k < 3; k++)
+                *p++ = '=';
+        }
     }
     *p = '\0';
     *dlen = static_cast<int>(text_len);
+    secure_wipe(in, sizeof in);
+    secure_wipe(sextets, sizeof sextets);
+    secure_wipe(chars, sizeof chars);
     return 0;
 }
 
@@ -87,26 +107,32 @@ int base64_decode(uint8_t *dst, int *dlen, const char *src, int slen)
         return -1;
     }
     // Starts at 3 and loses one per "=" anywhere in the text; it is never
-    // reset, so a "=" also shortens every later group.
+    // reset, so a "=" also shortens every later group.  A last group of 1-3
+    // characters yields nothing, and its "=" shorten no group.
     int pad_left = 3;
-    uint32_t group = 0;
-    int in_group = 0;
     int n = 0;
-    for (int i = 0; i < slen; i++) {
-        uint32_t pad;
-        group = (group << 6) | char_to_sextet(static_cast<unsigned char>(src[i]), &pad);
-        pad_left -= static_cast<int>(pad & 1);
-        if (++in_group < 4)
-            continue;
-        if (pad_left > 0)
-            dst[n++] = static_cast<uint8_t>(group >> 16);
-        if (pad_left > 1)
-            dst[n++] = static_cast<uint8_t>(group >> 8);
-        if (pad_left > 2)
-            dst[n++] = static_cast<uint8_t>(group);
-        group = 0;
-        in_group = 0;
+    const int whole = slen / 4 * 4;
+    unsigned char chunk[16];
+    uint8_t val[16], pad[16];
+    for (int i = 0; i < whole; i += 16) {
+        int chars = whole - i < 16 ? whole - i : 16;
+        std::memset(chunk, 0, sizeof chunk);
+        std::memcpy(chunk, src + i, static_cast<std::size_t>(chars));
+        chars_to_sextets(chunk, val, pad);
+        for (int k = 0; k < chars; k += 4) {
+            uint32_t group = uint32_t{val[k]} << 18 | uint32_t{val[k + 1]} << 12 |
+                             uint32_t{val[k + 2]} << 6 | val[k + 3];
+            pad_left -= pad[k] + pad[k + 1] + pad[k + 2] + pad[k + 3];
+            if (pad_left > 0)
+                dst[n++] = static_cast<uint8_t>(group >> 16);
+            if (pad_left > 1)
+                dst[n++] = static_cast<uint8_t>(group >> 8);
+            if (pad_left > 2)
+                dst[n++] = static_cast<uint8_t>(group);
+        }
     }
     *dlen = n;
+    secure_wipe(chunk, sizeof chunk);
+    secure_wipe(val, sizeof val);
     return 0;
 }
