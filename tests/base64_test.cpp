@@ -1,7 +1,7 @@
 // base64 against RFC 4648, with the size protocol and the non-validating
 // decoder.
 #include "algorithms/base64.h"
-#include "hex_bytes.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST(Base64Encode, TextBeyondIntSizesIsRefused)
 TEST(Base64Decode, Rfc4648)
 {
     for (const Rfc4648 &c : rfc4648)
-        EXPECT_EQ(decode(c.text), text_bytes(c.plain)) << c.text;
+        EXPECT_EQ(decode(c.text), bytes_of(c.plain)) << c.text;
 }
 
 TEST(Base64Decode, DoesNotValidate)
@@ -116,7 +116,7 @@ TEST(Base64Decode, DoesNotValidate)
         {"QU*J", "414fc9"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(decode(c.text), hex_bytes(c.bytes)) << c.text;
+        EXPECT_EQ(decode(c.text), from_hex(c.bytes)) << c.text;
 }
 
 TEST(Base64Decode, CapacityCountsEveryCharacter)
