@@ -109,6 +109,7 @@ TEST(Base64Decode, DoesNotValidate)
         {"QUJDR", "414243"},
         {"====", ""},
         {"QQ==QUJD", "4141"},       // the padding count is never reset
+        {"QUJDQUJDQUJDQUJDQQ==QUJD", "41424341424341424341424341" "41"},
         {"QU\nJ", "414fc9"},        // a line break is 63, like "/"
         {"QU J", "414fc9"},
         {"QU\x80J", "414fc9"},      // so is every byte above 0x7f
