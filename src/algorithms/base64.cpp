@@ -18,6 +18,19 @@ typedef uint8_t lanes __attribute__((vector_size(16)));
 // The same 16 bytes as four words, one base64 group each.
 typedef uint32_t words __attribute__((vector_size(16)));
 
+// Copies n (at most N) bytes into chunk and zero-fills the rest; whole
+// chunks take the constant-size copy, which the compiler inlines.
+template <std::size_t N>
+void load_chunk(unsigned char (&chunk)[N], const void *src, int n)
+{
+    if (n == static_cast<int>(N)) {
+        std::memcpy(chunk, src, N);
+    } else {
+        std::memset(chunk, 0, N);
+        std::memcpy(chunk, src, static_cast<std::size_t>(n));
+    }
+}
+
 // Four 24-bit groups to their 16 characters.
 void groups_to_chars(uint32_t g0, uint32_t g1, uint32_t g2, uint32_t g3, char out[16])
 {
@@ -82,18 +95,12 @@ int base64_encode(char *dst, int *dlen, const uint8_t *src, int slen)
     }
     // 12 bytes make 16 characters; a short last chunk is zero-filled, which
     // also gives the partial group's low bits.
-    uint8_t in[12];
+    unsigned char in[12];
     char chars[16];
     char *p = dst;
     for (int i = 0; i < slen; i += 12) {
         int bytes = slen - i < 12 ? slen - i : 12;
-        // Constant sizes for whole chunks let the copies be inlined.
-        if (bytes == 12) {
-            std::memcpy(in, src + i, 12);
-        } else {
-            std::memset(in, 0, sizeof in);
-            std::memcpy(in, src + i, static_cast<std::size_t>(bytes));
-        }
+        load_chunk(in, src + i, bytes);
         uint32_t g[4];
         for (int k = 0; k < 4; k++)
             g[k] = uint32_t{in[3 * k]} << 16 | uint32_t{in[3 * k + 1]} << 8 | in[3 * k + 2];
@@ -138,12 +145,7 @@ int base64_decode(uint8_t *dst, int *dlen, const char *src, int slen)
     uint32_t groups[4], pads[4];
     for (int i = 0; i < whole; i += 16) {
         int chars = whole - i < 16 ? whole - i : 16;
-        if (chars == 16) {
-            std::memcpy(chunk, src + i, 16);
-        } else {
-            std::memset(chunk, 0, sizeof chunk);
-            std::memcpy(chunk, src + i, static_cast<std::size_t>(chars));
-        }
+        load_chunk(chunk, src + i, chars);
         chars_to_groups(chunk, groups, pads);
         for (int k = 0; k < chars / 4; k++) {
             uint32_t group = groups[k];
