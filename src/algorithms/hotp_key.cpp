@@ -5,6 +5,8 @@
 #include "algorithms/hotp.h"
 #include "algorithms/otp_digits.h"
 #include "algorithms/secure_memory.h"
+#include "algorithms/sha1.h"
+#include "algorithms/sha256.h"
 #include "algorithms/sha_ext.h"
 
 #include <cstring>
@@ -194,18 +196,6 @@ void split_pads(Context *inner, Context *outer, uint32_t block_len,
     secure_wipe(inner->opad, sizeof inner->opad);
 }
 
-// Keeps the words of prepared SHA-1 or SHA-256 contexts.
-template <typename Context>
-void keep_words(hotp_key *k, Context *inner, Context *outer, uint32_t n,
-                void (*update)(Context *, const uint8_t *, int))
-{
-    split_pads(inner, outer, 64, update);
-    save_words(k->u.words.inner, *inner, n);
-    save_words(k->u.words.outer, *outer, n);
-    secure_wipe(inner, sizeof *inner);
-    secure_wipe(outer, sizeof *outer);
-}
-
 } // namespace
 
 int hotp_key_prepare(hotp_key *k, const uint8_t *key, uint32_t key_len, uint32_t hash_id)
@@ -224,7 +214,11 @@ int hotp_key_prepare(hotp_key *k, const uint8_t *key, uint32_t key_len, uint32_t
         sha256_context inner, outer;
         sha256_hmac_init(&inner, key, len, 0);
         sha256_init(&outer, 0);
-        keep_words(k, &inner, &outer, 8, sha256_update);
+        split_pads(&inner, &outer, sel.block_len, sha256_update);
+        save_words(k->u.words.inner, inner, 8);
+        save_words(k->u.words.outer, outer, 8);
+        secure_wipe(&inner, sizeof inner);
+        secure_wipe(&outer, sizeof outer);
         break;
     }
     case HASH_ID_SHA512:
@@ -241,10 +235,12 @@ int hotp_key_prepare(hotp_key *k, const uint8_t *key, uint32_t key_len, uint32_t
         break;
     default: {
         hash_id = HASH_ID_SHA1;
-        sha1_context inner, outer;
-        sha1_hmac_init(&inner, key, len);
-        sha1_init(&outer);
-        keep_words(k, &inner, &outer, 5, sha1_update);
+        sha1_hmac_key prepared;
+        sha1_hmac_key_init(&prepared, key, len);
+        std::memset(&k->u.words, 0, sizeof k->u.words);
+        std::memcpy(k->u.words.inner, prepared.inner, sizeof prepared.inner);
+        std::memcpy(k->u.words.outer, prepared.outer, sizeof prepared.outer);
+        secure_wipe(&prepared, sizeof prepared);
         break;
     }
     }

@@ -17,8 +17,6 @@
 #ifndef VARNOK_ALGORITHMS_HOTP_KEY_H
 #define VARNOK_ALGORITHMS_HOTP_KEY_H
 
-#include "algorithms/sha1.h"
-#include "algorithms/sha256.h"
 #include "algorithms/sha512.h"
 #include "algorithms/sm3.h"
 
