@@ -8,6 +8,8 @@
 #include "algorithms/ocra.h"
 #include "algorithms/ocra_input.h"
 
+#include "challenge_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,32 +21,22 @@
 
 namespace {
 
-const std::string KEY20 = "12345678901234567890";
-const std::string KEY32 = KEY20 + "123456789012";
-const std::string KEY64 = KEY20 + KEY20 + KEY20 + "1234";
-// T = 0x132d0b6 minutes, the time of the RFC's time-based vectors.
-const uint64_t RFC_SECONDS = 1206446760;
-
-struct HandleFree {
-    void operator()(ocra_handle *h) const { ocra_free(h); }
-};
-using Handle = std::unique_ptr<ocra_handle, HandleFree>;
+const Engine<ocra_handle> OCRA = {ocra_new, ocra_free, ocra_set_question, ocra_compute};
+using Handle = Owned<ocra_handle>;
 
 Handle make(const char *suite, const std::string &key)
 {
-    return Handle(ocra_new(suite, reinterpret_cast<const uint8_t *>(key.data()),
-                           static_cast<uint32_t>(key.size())));
+    return make_handle(OCRA, suite, key);
 }
 
 int set_q(const Handle &h, const std::string &q)
 {
-    return ocra_set_question(h.get(), q.data(), static_cast<uint32_t>(q.size()));
+    return set_question_text(OCRA, h.get(), q);
 }
 
 std::string compute(const Handle &h)
 {
-    char out[16] = "unset";
-    return ocra_compute(h.get(), out, nullptr) != nullptr ? std::string(out) : "<null>";
+    return compute_text(OCRA, h.get());
 }
 
 // ---------------------------------------------------------------- tokenizer
@@ -618,7 +610,7 @@ TEST(OcraVerify, WindowsAndWhatStaysInDataInput)
 TEST(OcraVerify, NeverAcceptsWithoutKeyOrResponse)
 {
     const char *suite = "OCRA-1:HOTP-SHA1-6:QN08";
-    Handle keyless(ocra_new(suite, nullptr, 0));
+    Handle keyless = make(suite, "");
     ASSERT_TRUE(keyless);
     set_q(keyless, "00000000");
     EXPECT_EQ(compute(keyless), ""); // the refused HMAC gives no code
