@@ -13,6 +13,8 @@ inline const std::string KEY32 = KEY20 + "123456789012";
 inline const std::string KEY64 = KEY20 + KEY20 + KEY20 + "1234";
 // T = 0x132d0b6 minutes, the time of the RFC's time-based vectors.
 inline constexpr uint64_t RFC_SECONDS = 1206446760;
+// The 62 characters of alphanumeric random questions.
+inline const char ALNUM[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // The calls of an engine that the helpers below need.
 template <class H> struct Engine {
@@ -29,7 +31,8 @@ template <class H> struct HandleFree {
 
 template <class H> using Owned = std::unique_ptr<H, HandleFree<H>>;
 
-template <class H> Owned<H> make_handle(const Engine<H> &e, const char *suite, const std::string &key)
+template <class H>
+Owned<H> make_handle(const Engine<H> &e, const char *suite, const std::string &key)
 {
     H *h = e.make(suite, reinterpret_cast<const uint8_t *>(key.data()),
                   static_cast<uint32_t>(key.size()));

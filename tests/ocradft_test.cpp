@@ -121,8 +121,7 @@ TEST(OcradftGenQuestion, BytewiseCharactersBecomeTheQuestion)
         {"OCRA-1:HOTP-SHA1-6:QN08", "0123456789", 8, 8},
         {"OCRA-1:HOTP-SHA1-6:QN08", "0123456789", 1, 4},
         {"OCRA-1:HOTP-SHA1-6:QH10", "0123456789abcdef", 0, 10},
-        {"OCRA-1:HOTP-SHA1-6:QA20", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
-         40, 20},
+        {"OCRA-1:HOTP-SHA1-6:QA20", ALNUM, 40, 20},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, KEY20);

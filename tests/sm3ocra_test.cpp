@@ -211,7 +211,8 @@ TEST(Sm3ocraVerify, NeverAcceptsWithoutTheKey)
     EXPECT_EQ(sm3ocra_verify(h.get(), 0, 0, "414956"), 0);
     EXPECT_EQ(sm3ocra_verify(nullptr, 0, 0, "414956"), -1);
     EXPECT_EQ(sm3ocra_set_key(keyless.get(), nullptr, 4), -1);
-    EXPECT_EQ(sm3ocra_set_key(keyless.get(), reinterpret_cast<const uint8_t *>(KEY20.data()), 20), 0);
+    const uint8_t *key = reinterpret_cast<const uint8_t *>(KEY20.data());
+    EXPECT_EQ(sm3ocra_set_key(keyless.get(), key, 20), 0);
     EXPECT_EQ(sm3ocra_verify(keyless.get(), 0, 0, "414956"), 0);
 }
 
@@ -225,7 +226,7 @@ TEST(Sm3ocraGenQuestion, LengthRuleAndAdoption)
         {"OTP-SM3-6:QN64", "0123456789", 0, 64},
         {"OTP-SM3-6:QN64", "0123456789", 13, 13},
         {"OTP-SM3-6:QH08", "0123456789abcdef", 9, 8},
-        {"OTP-SM3-6:QA12", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 12, 12},
+        {"OTP-SM3-6:QA12", ALNUM, 12, 12},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite);

@@ -121,7 +121,7 @@ int parse_question_token(const suite_token *t, uint32_t *format, uint32_t *q_max
     default:
         return -1;
     }
-    uint32_t max = static_cast<uint32_t>(t->start[2] - '0') * 10 + static_cast<uint32_t>(t->start[3] - '0');
+    uint32_t max = static_cast<uint32_t>((t->start[2] - '0') * 10 + (t->start[3] - '0'));
     if (max < CHALLENGE_Q_MIN || max > CHALLENGE_Q_MAX)
         return -1;
     *format = f;

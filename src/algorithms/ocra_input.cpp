@@ -339,8 +339,8 @@ int ocra_input_set_pin(ocra_input *in, const char *pin)
     hash_select(in->suite.pin_hash, &sel);
     uint8_t digest[HASH_MAX_DIGEST];
     std::size_t len = std::strlen(pin);
-    sel.hash(reinterpret_cast<const uint8_t *>(pin), len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(len),
-             digest, nullptr);
+    int n = len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(len);
+    sel.hash(reinterpret_cast<const uint8_t *>(pin), n, digest, nullptr);
     int r = ocra_input_write(in, ocra_offset_pin(&in->suite), digest, sel.digest_len);
     secure_wipe(digest, sizeof digest);
     return r;
