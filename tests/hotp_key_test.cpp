@@ -3,6 +3,7 @@
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
 #include "algorithms/otp_digits.h"
+#include "compression_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,11 @@ std::vector<uint8_t> pattern(size_t n, unsigned seed)
     return v;
 }
 
-TEST(HotpKey, MatchesHotpGenerateOverCounters)
+// The SHA-1 and SHA-256 candidates take shortcuts of their own on each
+// compression path.
+VARNOK_BOTH_COMPRESSION_PATHS(HotpKey);
+
+TEST_P(HotpKey, MatchesHotpGenerateOverCounters)
 {
     // Key lengths around both block sizes (64 and 128) and the limit.
     const size_t key_lens[] = {1, 20, 64, 65, 128, 129, 4096};
@@ -53,7 +58,7 @@ TEST(HotpKey, MatchesHotpGenerateOverCounters)
     }
 }
 
-TEST(HotpKey, MatchesHotpValueOverMessages)
+TEST_P(HotpKey, MatchesHotpValueOverMessages)
 {
     // Messages inside one block, across block ends and at the limit.
     const size_t msg_lens[] = {1, 8, 55, 56, 64, 111, 112, 128, 152, 190, 4096};
@@ -78,7 +83,7 @@ TEST(HotpKey, MatchesHotpValueOverMessages)
     }
 }
 
-TEST(HotpKey, Rfc4226ThroughPreparedKey)
+TEST_P(HotpKey, Rfc4226ThroughPreparedKey)
 {
     const char *six[] = {"755224", "287082", "359152", "969429", "338314",
                          "254676", "287922", "162583", "399871", "520489"};
@@ -94,7 +99,7 @@ TEST(HotpKey, Rfc4226ThroughPreparedKey)
     hotp_key_wipe(&k);
 }
 
-TEST(HotpKey, RefusalsMatchHmacById)
+TEST(HotpKeyRefusals, MatchHmacById)
 {
     const auto key = pattern(4097, 2);
     const uint8_t msg[8] = {1};

@@ -8,57 +8,68 @@
 
 namespace {
 
-// One HMAC from the prepared states: the inner context resumes after the
-// ipad block, the outer after the opad block.
-template <typename Context, typename Update, typename Final>
-void resume_hmac(const Context &inner, const Context &outer, Update update, Final final,
-                 uint32_t digest_len, const uint8_t *msg, uint32_t msg_len, uint8_t *out)
+template <typename Context>
+using update_fn = void (*)(Context *, const uint8_t *, int);
+template <typename Context>
+using final_fn = void (*)(Context *, uint8_t *);
+
+// Truncated HMAC from contexts that have absorbed the inner and the outer
+// pad: a short message costs one compression in each.
+template <typename Context>
+uint32_t value_streamed(const Context &inner, const Context &outer, update_fn<Context> update,
+                        final_fn<Context> final, uint32_t digest_len, const uint8_t *msg,
+                        uint32_t msg_len)
 {
+    uint8_t digest[HASH_MAX_DIGEST];
     Context ctx = inner;
-    uint8_t inner_digest[HASH_MAX_DIGEST];
     update(&ctx, msg, static_cast<int>(msg_len));
-    final(&ctx, inner_digest);
+    final(&ctx, digest);
     ctx = outer;
-    update(&ctx, inner_digest, static_cast<int>(digest_len));
-    final(&ctx, out);
-    secure_wipe(inner_digest, sizeof inner_digest);
+    update(&ctx, digest, static_cast<int>(digest_len));
+    final(&ctx, digest);
+    uint32_t value = hotp_truncate(digest, digest_len);
+    secure_wipe(digest, digest_len);
     secure_wipe(&ctx, sizeof ctx);
+    return value;
 }
 
-// The truncated code of one candidate; the message is already checked.
+// The code of one candidate; the message is already checked.
 uint32_t candidate_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len,
                          uint32_t digits, char *out)
 {
-    uint8_t digest[HASH_MAX_DIGEST];
+    uint32_t value;
     switch (k->hash_id) {
     case HASH_ID_SHA256:
-        resume_hmac(k->u.sha256.inner, k->u.sha256.outer, sha256_update, sha256_final,
-                    k->digest_len, msg, msg_len, digest);
+        value = value_streamed(k->u.sha256.inner, k->u.sha256.outer, sha256_update,
+                               sha256_final, k->digest_len, msg, msg_len);
         break;
     case HASH_ID_SHA512:
-        resume_hmac(k->u.sha512.inner, k->u.sha512.outer, sha512_update, sha512_final,
-                    k->digest_len, msg, msg_len, digest);
+        value = value_streamed(k->u.sha512.inner, k->u.sha512.outer, sha512_update,
+                               sha512_final, k->digest_len, msg, msg_len);
         break;
     case HASH_ID_SM3_20:
     case HASH_ID_SM3_24:
     case HASH_ID_SM3:
-        resume_hmac(k->u.sm3.inner, k->u.sm3.outer, sm3_update, sm3_final, k->digest_len, msg,
-                    msg_len, digest);
+        value = value_streamed(k->u.sm3.inner, k->u.sm3.outer, sm3_update, sm3_final,
+                               k->digest_len, msg, msg_len);
         break;
-    default:
+    default: {
+        // The hot path of most tokens: two compressions for a short message.
+        uint8_t digest[20];
         hmac_sha1_keyed(&k->u.sha1, msg, static_cast<int>(msg_len), digest);
+        value = hotp_truncate(digest, sizeof digest);
+        secure_wipe(digest, sizeof digest);
         break;
     }
-    uint32_t value = hotp_truncate(digest, k->digest_len);
-    secure_wipe(digest, k->digest_len);
+    }
     return otp_finish(value, digits, out);
 }
 
-// The outer context starts from the opad block that the HMAC set-up left in
-// the inner one; the pads themselves are not kept.
+// inner holds the state after the ipad block (from the family's HMAC
+// set-up); outer, freshly started, absorbs the opad block. The pads
+// themselves are not kept.
 template <typename Context>
-void split_pads(Context *inner, Context *outer, uint32_t block_len,
-                void (*update)(Context *, const uint8_t *, int))
+void split_pads(Context *inner, Context *outer, uint32_t block_len, update_fn<Context> update)
 {
     update(outer, inner->opad, static_cast<int>(block_len));
     secure_wipe(inner->ipad, sizeof inner->ipad);
