@@ -12,6 +12,14 @@
 
 namespace {
 
+std::vector<uint8_t> sample_bytes(std::size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (std::size_t i = 0; i < n; i++)
+        v[i] = static_cast<uint8_t>(i * 37);
+    return v;
+}
+
 void BM_Rc4KeyScheduleAnd300Bytes(benchmark::State &state)
 {
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -25,9 +33,7 @@ BENCHMARK(BM_Rc4KeyScheduleAnd300Bytes);
 
 void BM_Base64Encode700(benchmark::State &state)
 {
-    std::vector<uint8_t> src(700);
-    for (std::size_t i = 0; i < src.size(); i++)
-        src[i] = static_cast<uint8_t>(i * 37);
+    const std::vector<uint8_t> src = sample_bytes(700);
     std::vector<char> text(1024);
     for (auto _ : state) {
         int len = static_cast<int>(text.size());
@@ -39,9 +45,7 @@ BENCHMARK(BM_Base64Encode700);
 
 void BM_Base64Decode700(benchmark::State &state)
 {
-    std::vector<uint8_t> src(700);
-    for (std::size_t i = 0; i < src.size(); i++)
-        src[i] = static_cast<uint8_t>(i * 37);
+    const std::vector<uint8_t> src = sample_bytes(700);
     std::vector<char> text(1024);
     int text_len = static_cast<int>(text.size());
     base64_encode(text.data(), &text_len, src.data(), 700);
@@ -56,9 +60,7 @@ BENCHMARK(BM_Base64Decode700);
 
 void BM_Crc16_600(benchmark::State &state)
 {
-    std::vector<uint8_t> data(600);
-    for (std::size_t i = 0; i < data.size(); i++)
-        data[i] = static_cast<uint8_t>(i * 37);
+    const std::vector<uint8_t> data = sample_bytes(600);
     for (auto _ : state)
         benchmark::DoNotOptimize(crc16(data.data(), 600));
 }

@@ -1,7 +1,7 @@
 // AES against FIPS 197 and NIST SP 800-38A; the ECB pad count against the
 // OpenSSL command line.
 #include "algorithms/aes.h"
-#include "hex_bytes.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ TEST(Aes, Fips197Blocks)
          "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
     };
     for (const Case &c : cases) {
-        bytes key = hex_bytes(c.key);
-        EXPECT_EQ(crypt_block(key, AES_ENCRYPT, hex_bytes(c.plain)), hex_bytes(c.cipher)) << c.key;
-        EXPECT_EQ(crypt_block(key, AES_DECRYPT, hex_bytes(c.cipher)), hex_bytes(c.plain)) << c.key;
+        bytes key = from_hex(c.key);
+        EXPECT_EQ(crypt_block(key, AES_ENCRYPT, from_hex(c.plain)), from_hex(c.cipher)) << c.key;
+        EXPECT_EQ(crypt_block(key, AES_DECRYPT, from_hex(c.cipher)), from_hex(c.plain)) << c.key;
     }
 }
 
@@ -93,20 +93,20 @@ const ModeCase sp800[] = {
 TEST(AesCbc, Sp800_38a)
 {
     for (const ModeCase &c : sp800) {
-        bytes key = hex_bytes(c.key), plain = hex_bytes(sp800_plain), cipher = hex_bytes(c.cbc);
+        bytes key = from_hex(c.key), plain = from_hex(sp800_plain), cipher = from_hex(c.cbc);
         aes_context enc, dec;
         ASSERT_EQ(aes_set_enc_key(&enc, key.data(), bits(key)), 0);
         ASSERT_EQ(aes_set_dec_key(&dec, key.data(), bits(key)), 0);
 
         // Two calls continue one stream through iv.
-        bytes iv = hex_bytes(sp800_iv), out(64);
+        bytes iv = from_hex(sp800_iv), out(64);
         EXPECT_EQ(aes_cbc_crypt(&enc, AES_ENCRYPT, 16, iv.data(), plain.data(), out.data()), 0);
         EXPECT_EQ(aes_cbc_crypt(&enc, AES_ENCRYPT, 48, iv.data(), plain.data() + 16, out.data() + 16), 0);
         EXPECT_EQ(out, cipher) << c.key;
         EXPECT_EQ(iv, bytes(cipher.end() - 16, cipher.end()));
 
         // In place.
-        iv = hex_bytes(sp800_iv);
+        iv = from_hex(sp800_iv);
         bytes buf = cipher;
         EXPECT_EQ(aes_cbc_crypt(&dec, AES_DECRYPT, 64, iv.data(), buf.data(), buf.data()), 0);
         EXPECT_EQ(buf, plain) << c.key;
@@ -130,12 +130,12 @@ TEST(AesCbc, PartialBlocksAreRefused)
 TEST(AesCfb128, Sp800_38a)
 {
     for (const ModeCase &c : sp800) {
-        bytes key = hex_bytes(c.key), plain = hex_bytes(sp800_plain), cipher = hex_bytes(c.cfb);
+        bytes key = from_hex(c.key), plain = from_hex(sp800_plain), cipher = from_hex(c.cfb);
         aes_context ctx;
         ASSERT_EQ(aes_set_enc_key(&ctx, key.data(), bits(key)), 0);
 
         // Lengths off the block boundary carry the offset across calls.
-        bytes iv = hex_bytes(sp800_iv), out(64);
+        bytes iv = from_hex(sp800_iv), out(64);
         int off = 0, pos = 0;
         for (int len : {5, 11, 20, 0, 28}) {
             EXPECT_EQ(aes_cfb128_crypt(&ctx, AES_ENCRYPT, len, &off, iv.data(), plain.data() + pos,
@@ -145,7 +145,7 @@ TEST(AesCfb128, Sp800_38a)
         }
         EXPECT_EQ(out, cipher) << c.key;
 
-        iv = hex_bytes(sp800_iv);
+        iv = from_hex(sp800_iv);
         off = 0;
         bytes buf = cipher;
         EXPECT_EQ(aes_cfb128_crypt(&ctx, AES_DECRYPT, 64, &off, iv.data(), buf.data(), buf.data()), 0);
@@ -171,7 +171,7 @@ class AesEcbPadded : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bytes key = hex_bytes("000102030405060708090a0b0c0d0e0f1011121314151617");
+        bytes key = from_hex("000102030405060708090a0b0c0d0e0f1011121314151617");
         aes_set_enc_key(&enc, key.data(), 192);
         aes_set_dec_key(&dec, key.data(), 192);
     }
@@ -189,7 +189,7 @@ TEST_F(AesEcbPadded, PadCountFollowsTheData)
     EXPECT_EQ(aes_ecb_crypt_padded(&enc, AES_ENCRYPT, &len, buf, buf), 0);
     EXPECT_EQ(len, 32u);
     EXPECT_EQ(bytes(buf, buf + 32),
-              hex_bytes("0060bffe46834bb8da5cf9a61ff220ae5749bd72d5fee8a8f15f3aa363ab8611"));
+              from_hex("0060bffe46834bb8da5cf9a61ff220ae5749bd72d5fee8a8f15f3aa363ab8611"));
 
     uint8_t out[32];
     EXPECT_EQ(aes_ecb_crypt_padded(&dec, AES_DECRYPT, &len, buf, out), 0);

@@ -1,7 +1,7 @@
 // base64 against RFC 4648, with the size protocol and the non-validating
 // decoder.
 #include "algorithms/base64.h"
-#include "hex_bytes.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST(Base64Encode, TextBeyondIntSizesIsRefused)
 TEST(Base64Decode, Rfc4648)
 {
     for (const Rfc4648 &c : rfc4648)
-        EXPECT_EQ(decode(c.text), text_bytes(c.plain)) << c.text;
+        EXPECT_EQ(decode(c.text), bytes_of(c.plain)) << c.text;
 }
 
 TEST(Base64Decode, DoesNotValidate)
@@ -109,6 +109,7 @@ TEST(Base64Decode, DoesNotValidate)
         {"QUJDR", "414243"},
         {"====", ""},
         {"QQ==QUJD", "4141"},       // the padding count is never reset
+        {"QUJDQUJDQUJDQUJDQQ==QUJD", "41424341424341424341424341" "41"},
         {"QU\nJ", "414fc9"},        // a line break is 63, like "/"
         {"QU J", "414fc9"},
         {"QU\x80J", "414fc9"},      // so is every byte above 0x7f
@@ -116,7 +117,7 @@ TEST(Base64Decode, DoesNotValidate)
         {"QU*J", "414fc9"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(decode(c.text), hex_bytes(c.bytes)) << c.text;
+        EXPECT_EQ(decode(c.text), from_hex(c.bytes)) << c.text;
 }
 
 TEST(Base64Decode, CapacityCountsEveryCharacter)

@@ -1,6 +1,6 @@
 // The bounded hexadecimal codecs.
 #include "algorithms/hex.h"
-#include "hex_bytes.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(HexToBin, ReadsPairsWithoutValidation)
         std::memset(out, 0xee, sizeof out);
         uint32_t len = c.capacity;
         EXPECT_EQ(hex_to_bin(c.text, static_cast<uint32_t>(std::strlen(c.text)), out, &len), out);
-        std::vector<uint8_t> want = hex_bytes(c.bytes);
+        std::vector<uint8_t> want = from_hex(c.bytes);
         EXPECT_EQ(std::vector<uint8_t>(out, out + len), want) << c.text;
         EXPECT_EQ(out[want.size()], 0xee) << c.text << ": wrote past the bytes it reported";
     }

@@ -1,6 +1,6 @@
 // RC4 against RFC 6229 and the classic published triples.
 #include "algorithms/rc4.h"
-#include "hex_bytes.h"
+#include "hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ TEST(Rc4, Rfc6229KeyStream)
         {"0102030405060708090a0b0c0d0e0f10", 4080, "ff38265c1642c1abe8d3c2fe5e572bf8"},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> ks = keystream(hex_bytes(c.key), c.offset + 16);
+        std::vector<uint8_t> ks = keystream(from_hex(c.key), c.offset + 16);
         std::vector<uint8_t> at(ks.begin() + c.offset, ks.end());
-        EXPECT_EQ(at, hex_bytes(c.stream)) << c.key << " @" << c.offset;
+        EXPECT_EQ(at, from_hex(c.stream)) << c.key << " @" << c.offset;
     }
 }
 
@@ -49,18 +49,18 @@ TEST(Rc4, ClassicTriples)
         {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> key = text_bytes(c.key), buf = text_bytes(c.plain);
+        std::vector<uint8_t> key = bytes_of(c.key), buf = bytes_of(c.plain);
         rc4(key.data(), static_cast<int>(key.size()), buf.data(), static_cast<int>(buf.size()));
-        EXPECT_EQ(buf, hex_bytes(c.cipher)) << c.key;
+        EXPECT_EQ(buf, from_hex(c.cipher)) << c.key;
         // The same call deciphers.
         rc4(key.data(), static_cast<int>(key.size()), buf.data(), static_cast<int>(buf.size()));
-        EXPECT_EQ(buf, text_bytes(c.plain)) << c.key;
+        EXPECT_EQ(buf, bytes_of(c.plain)) << c.key;
     }
 }
 
 TEST(Rc4, ContextCarriesThePositionAcrossCalls)
 {
-    const std::vector<uint8_t> key = hex_bytes("0102030405");
+    const std::vector<uint8_t> key = from_hex("0102030405");
     rc4_context ctx;
     rc4_init(&ctx, key.data(), 5);
     std::vector<uint8_t> split(40, 0);
@@ -71,7 +71,7 @@ TEST(Rc4, ContextCarriesThePositionAcrossCalls)
 
 TEST(Rc4, MissingKeyLeavesDataAsItIs)
 {
-    const std::vector<uint8_t> plain = text_bytes("attack at dawn");
+    const std::vector<uint8_t> plain = bytes_of("attack at dawn");
     const uint8_t key[1] = {7};
     for (int key_len : {0, -1, -1000}) {
         std::vector<uint8_t> buf = plain;

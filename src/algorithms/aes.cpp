@@ -2,6 +2,7 @@
 // at compile time from the field arithmetic of FIPS 197.
 #include "algorithms/aes.h"
 
+#include "algorithms/byte_order.h"
 #include "algorithms/secure_memory.h"
 
 #include <cstring>
@@ -69,22 +70,9 @@ constexpr aes_tables make_tables()
 constexpr aes_tables tables = make_tables();
 static_assert(tables.sbox[0x53] == 0xed && tables.inv_sbox[0xed] == 0x53, "FIPS 197 S-box");
 
-inline uint32_t ror(uint32_t x, int n)
+inline uint32_t ror(uint32_t x, unsigned n)
 {
-    return (x >> n) | (x << (32 - n));
-}
-
-inline uint32_t load_word(const uint8_t *p)
-{
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-inline void store_word(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
+    return rotl32(x, 32 - n);
 }
 
 inline uint32_t te(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
@@ -133,7 +121,7 @@ void expand_key(aes_context *ctx, const uint8_t *key, int nr)
     const int words = 4 * (nr + 1);
     uint32_t *w = ctx->rk;
     for (int i = 0; i < nk; i++)
-        w[i] = load_word(key + 4 * i);
+        w[i] = load_be32(key + 4 * i);
     uint8_t rcon = 1;
     for (int i = nk; i < words; i++) {
         uint32_t t = w[i - 1];
@@ -189,10 +177,10 @@ int aes_set_dec_key(aes_context *ctx, const uint8_t *key, int keybits)
 void aes_crypt_block(const aes_context *ctx, int mode, const uint8_t in[16], uint8_t out[16])
 {
     const uint32_t *rk = ctx->rk;
-    uint32_t s0 = load_word(in) ^ rk[0];
-    uint32_t s1 = load_word(in + 4) ^ rk[1];
-    uint32_t s2 = load_word(in + 8) ^ rk[2];
-    uint32_t s3 = load_word(in + 12) ^ rk[3];
+    uint32_t s0 = load_be32(in) ^ rk[0];
+    uint32_t s1 = load_be32(in + 4) ^ rk[1];
+    uint32_t s2 = load_be32(in + 8) ^ rk[2];
+    uint32_t s3 = load_be32(in + 12) ^ rk[3];
     uint32_t t0, t1, t2, t3;
     if (mode == AES_ENCRYPT) {
         for (int r = 1; r < ctx->nr; r++) {
@@ -223,8 +211,8 @@ void aes_crypt_block(const aes_context *ctx, int mode, const uint8_t in[16], uin
         t2 = last_round(tables.inv_sbox, s2, s1, s0, s3) ^ rk[2];
         t3 = last_round(tables.inv_sbox, s3, s2, s1, s0) ^ rk[3];
     }
-    store_word(out, t0);
-    store_word(out + 4, t1);
-    store_word(out + 8, t2);
-    store_word(out + 12, t3);
+    store_be32(out, t0);
+    store_be32(out + 4, t1);
+    store_be32(out + 8, t2);
+    store_be32(out + 12, t3);
 }

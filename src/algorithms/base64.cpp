@@ -7,43 +7,75 @@
 
 // The texts carry PINs and key material, so characters are mapped by
 // arithmetic on 16 lanes at a time rather than through tables: no branch or
-// memory address depends on the data.  The lanes are GCC/Clang vectors,
+// memory address depends on the data.  The lanes are GCC/Clang vectors:
 // SIMD where the target has it, plain loops where it has not.
 
 namespace {
 
-typedef int8_t lanes __attribute__((vector_size(16)));
+// Unsigned lanes wrap as the arithmetic below expects; a comparison yields
+// all ones or zeros per lane.
+typedef uint8_t lanes __attribute__((vector_size(16)));
+// The same 16 bytes as four words, one base64 group each.
+typedef uint32_t words __attribute__((vector_size(16)));
 
-// 16 sextets (0..63) to their characters.
-void sextets_to_chars(const uint8_t in[16], char out[16])
+// Copies n (at most N) bytes into chunk and zero-fills the rest; whole
+// chunks take the constant-size copy, which the compiler inlines.
+template <std::size_t N>
+void load_chunk(unsigned char (&chunk)[N], const void *src, int n)
 {
-    lanes v;
-    std::memcpy(&v, in, 16);
-    // Offsets from the value to its character, range by range.
-    lanes diff = 'A' + ((v > 25) & ('a' - 26 - 'A')) - ((v > 51) & (('a' - 26) - ('0' - 52))) -
-                 ((v > 61) & (('0' - 52) - ('+' - 62))) + ((v > 62) & (('/' - 63) - ('+' - 62)));
+    if (n == static_cast<int>(N)) {
+        std::memcpy(chunk, src, N);
+    } else {
+        std::memset(chunk, 0, N);
+        std::memcpy(chunk, src, static_cast<std::size_t>(n));
+    }
+}
+
+// Four 24-bit groups to their 16 characters.
+void groups_to_chars(uint32_t g0, uint32_t g1, uint32_t g2, uint32_t g3, char out[16])
+{
+    // Each group's four sextets go to its four lanes, first sextet first.
+    words w = {g0, g1, g2, g3};
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    words spread = (w >> 18) | ((w >> 4) & 0x3f00) | ((w << 10) & 0x3f0000) | ((w << 24) & 0x3f000000);
+#else
+    words spread = ((w << 6) & 0x3f000000) | ((w << 4) & 0x3f0000) | ((w << 2) & 0x3f00) | (w & 0x3f);
+#endif
+    lanes v = (lanes)spread;
+    // Offsets from the value to its character, range by range (mod 256).
+    lanes diff = 'A' + ((lanes)(v > 25) & ('a' - 26 - 'A')) -
+                 ((lanes)(v > 51) & (('a' - 26) - ('0' - 52))) -
+                 ((lanes)(v > 61) & (('0' - 52) - ('+' - 62))) +
+                 ((lanes)(v > 62) & (('/' - 63) - ('+' - 62)));
     v += diff;
     std::memcpy(out, &v, 16);
 }
 
-// 16 characters to their sextets: "=" is 0, and everything outside the
-// alphabet is 63 (bytes 0x80-0xFF are negative lanes and fall outside every
-// range).  pad[i] is 1 for "=", else 0.
-void chars_to_sextets(const unsigned char in[16], uint8_t val[16], uint8_t pad[16])
+// 16 characters to four 24-bit groups: "=" is 0, and everything outside the
+// alphabet (bytes 0x80-0xFF included) is 63.  pads[k] counts the "=" of
+// group k.
+void chars_to_groups(const unsigned char in[16], uint32_t groups[4], uint32_t pads[4])
 {
     lanes c;
     std::memcpy(&c, in, 16);
-    lanes upper = (c >= 'A') & (c <= 'Z');
-    lanes lower = (c >= 'a') & (c <= 'z');
-    lanes digit = (c >= '0') & (c <= '9');
-    lanes plus = c == '+';
-    lanes eq = c == '=';
+    lanes upper = (lanes)(c >= 'A') & (lanes)(c <= 'Z');
+    lanes lower = (lanes)(c >= 'a') & (lanes)(c <= 'z');
+    lanes digit = (lanes)(c >= '0') & (lanes)(c <= '9');
+    lanes plus = (lanes)(c == '+');
+    lanes eq = (lanes)(c == '=');
     lanes other = ~(upper | lower | digit | plus | eq);
     lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) | (digit & (c + (52 - '0'))) |
               (plus & 62) | (other & 63);
-    lanes one = eq & 1;
-    std::memcpy(val, &v, 16);
-    std::memcpy(pad, &one, 16);
+    words w = (words)v;
+    words p = (words)(eq & 1);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    words g = (w & 0x3f) << 18 | (w & 0x3f00) << 4 | (w & 0x3f0000) >> 10 | w >> 24;
+#else
+    words g = (w >> 24) << 18 | (w & 0x3f0000) >> 4 | (w & 0x3f00) >> 2 | (w & 0x3f);
+#endif
+    p = (p + (p >> 8) + (p >> 16) + (p >> 24)) & 0xff;
+    std::memcpy(groups, &g, 16);
+    std::memcpy(pads, &p, 16);
 }
 
 } // namespace
@@ -63,24 +95,22 @@ int base64_encode(char *dst, int *dlen, const uint8_t *src, int slen)
     }
     // 12 bytes make 16 characters; a short last chunk is zero-filled, which
     // also gives the partial group's low bits.
-    uint8_t in[12], sextets[16];
+    unsigned char in[12];
     char chars[16];
     char *p = dst;
     for (int i = 0; i < slen; i += 12) {
         int bytes = slen - i < 12 ? slen - i : 12;
-        std::memset(in, 0, sizeof in);
-        std::memcpy(in, src + i, static_cast<std::size_t>(bytes));
-        for (int g = 0; g < 4; g++) {
-            uint32_t w = uint32_t{in[3 * g]} << 16 | uint32_t{in[3 * g + 1]} << 8 | in[3 * g + 2];
-            sextets[4 * g] = static_cast<uint8_t>(w >> 18);
-            sextets[4 * g + 1] = static_cast<uint8_t>((w >> 12) & 63);
-            sextets[4 * g + 2] = static_cast<uint8_t>((w >> 6) & 63);
-            sextets[4 * g + 3] = static_cast<uint8_t>(w & 63);
-        }
-        sextets_to_chars(sextets, chars);
+        load_chunk(in, src + i, bytes);
+        uint32_t g[4];
+        for (int k = 0; k < 4; k++)
+            g[k] = uint32_t{in[3 * k]} << 16 | uint32_t{in[3 * k + 1]} << 8 | in[3 * k + 2];
+        groups_to_chars(g[0], g[1], g[2], g[3], chars);
         int rest = bytes % 3;
         int count = bytes / 3 * 4 + (rest != 0 ? rest + 1 : 0);
-        std::memcpy(p, chars, static_cast<std::size_t>(count));
+        if (count == 16)
+            std::memcpy(p, chars, 16);
+        else
+            std::memcpy(p, chars, static_cast<std::size_t>(count));
         p += count;
         if (rest != 0) {
             for (int k = rest; k < 3; k++)
@@ -90,7 +120,6 @@ int base64_encode(char *dst, int *dlen, const uint8_t *src, int slen)
     *p = '\0';
     *dlen = static_cast<int>(text_len);
     secure_wipe(in, sizeof in);
-    secure_wipe(sextets, sizeof sextets);
     secure_wipe(chars, sizeof chars);
     return 0;
 }
@@ -113,26 +142,29 @@ int base64_decode(uint8_t *dst, int *dlen, const char *src, int slen)
     int n = 0;
     const int whole = slen / 4 * 4;
     unsigned char chunk[16];
-    uint8_t val[16], pad[16];
+    uint32_t groups[4], pads[4];
     for (int i = 0; i < whole; i += 16) {
         int chars = whole - i < 16 ? whole - i : 16;
-        std::memset(chunk, 0, sizeof chunk);
-        std::memcpy(chunk, src + i, static_cast<std::size_t>(chars));
-        chars_to_sextets(chunk, val, pad);
-        for (int k = 0; k < chars; k += 4) {
-            uint32_t group = uint32_t{val[k]} << 18 | uint32_t{val[k + 1]} << 12 |
-                             uint32_t{val[k + 2]} << 6 | val[k + 3];
-            pad_left -= pad[k] + pad[k + 1] + pad[k + 2] + pad[k + 3];
-            if (pad_left > 0)
-                dst[n++] = static_cast<uint8_t>(group >> 16);
-            if (pad_left > 1)
-                dst[n++] = static_cast<uint8_t>(group >> 8);
-            if (pad_left > 2)
-                dst[n++] = static_cast<uint8_t>(group);
+        load_chunk(chunk, src + i, chars);
+        chars_to_groups(chunk, groups, pads);
+        for (int k = 0; k < chars / 4; k++) {
+            uint32_t group = groups[k];
+            pad_left -= static_cast<int>(pads[k]);
+            if (pad_left > 2) {
+                dst[n] = static_cast<uint8_t>(group >> 16);
+                dst[n + 1] = static_cast<uint8_t>(group >> 8);
+                dst[n + 2] = static_cast<uint8_t>(group);
+                n += 3;
+            } else {
+                if (pad_left > 0)
+                    dst[n++] = static_cast<uint8_t>(group >> 16);
+                if (pad_left > 1)
+                    dst[n++] = static_cast<uint8_t>(group >> 8);
+            }
         }
     }
     *dlen = n;
     secure_wipe(chunk, sizeof chunk);
-    secure_wipe(val, sizeof val);
+    secure_wipe(groups, sizeof groups);
     return 0;
 }

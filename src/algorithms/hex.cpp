@@ -1,21 +1,31 @@
 #include "algorithms/hex.h"
 
-#include "algorithms/ct_mask.h"
-
 // Keys travel as hex text, so digits are mapped without branches or tables.
 
 namespace {
 
+// All ones when a < b (both below 2^31), else 0.
+uint32_t mask_lt(uint32_t a, uint32_t b)
+{
+    return 0u - ((a - b) >> 31);
+}
+
+// All ones when lo <= c <= hi, else 0.
+uint32_t mask_in(uint32_t c, uint32_t lo, uint32_t hi)
+{
+    return ~mask_lt(c, lo) & ~mask_lt(hi, c);
+}
+
 uint32_t hex_value(unsigned char ch)
 {
     uint32_t c = ch;
-    return (ct_mask_in(c, '0', '9') & (c - '0')) | (ct_mask_in(c, 'A', 'F') & (c - 'A' + 10)) |
-           (ct_mask_in(c, 'a', 'f') & (c - 'a' + 10));
+    return (mask_in(c, '0', '9') & (c - '0')) | (mask_in(c, 'A', 'F') & (c - 'A' + 10)) |
+           (mask_in(c, 'a', 'f') & (c - 'a' + 10));
 }
 
 char hex_digit(uint32_t nibble)
 {
-    return static_cast<char>(nibble + '0' + (ct_mask_lt(9, nibble) & ('a' - '0' - 10)));
+    return static_cast<char>(nibble + '0' + (mask_lt(9, nibble) & ('a' - '0' - 10)));
 }
 
 } // namespace
