@@ -44,6 +44,15 @@ static void key_check_value(const unsigned char record_key[16], pdata *rec)
     rec->key_chk[1] = (uint8_t)crc;
 }
 
+static int random_bytes(unsigned char *out, size_t n)
+{
+    FILE *f = fopen("/dev/urandom", "rb");
+    size_t got = f ? fread(out, 1, n, f) : 0;
+    if (f)
+        fclose(f);
+    return got == n;
+}
+
 /* One login: load, verify, store. */
 static int login(const char *otp, const char *pin)
 {
@@ -61,14 +70,16 @@ static int login(const char *otp, const char *pin)
 int main(void)
 {
     /* The record-cipher key protects the keys in every stored text: a real
-     * server sets its own secret once at start-up. */
-    static const unsigned char record_key[16] = "quickstart-key!";
+     * server loads its own secret once at start-up and keeps it, since
+     * texts stored under one key do not decode under another.  This example
+     * stores nothing beyond its run, so a fresh random key will do. */
+    unsigned char record_key[16];
     static const char rfc4226_key[] = "12345678901234567890";
     pdata rec;
     int rc;
 
     fputs(get_version(), stdout);
-    if (set_key(record_key) != VARNOK_OK)
+    if (!random_bytes(record_key, sizeof record_key) || set_key(record_key) != VARNOK_OK)
         return 1;
 
     /* Enrolment: what an import would hand over, then assign and enable. */
@@ -87,6 +98,7 @@ int main(void)
         return 1;
     }
     memset(&rec, 0, sizeof rec);
+    memset(record_key, 0, sizeof record_key);
     printf("stored text form: %zu characters\n", strlen(stored_text));
 
     /* RFC 4226 Appendix D: the OTP of counter 0 is 755224. */
