@@ -3,6 +3,8 @@
 #include "algorithms/hmac_by_id.h"
 #include "algorithms/hotp.h"
 #include "algorithms/otp_digits.h"
+#include "algorithms/sm3_otp.h"
+#include "algorithms/vx_time_otp.h"
 #include "hex_text.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,26 @@ TEST(Hotp, InputLimits)
     }
     hmac_by_id(big.data(), 20, msg.data(), 8, HASH_ID_SHA1, nullptr, nullptr);
     EXPECT_EQ(hotp_generate(nullptr, 0, 0, HASH_ID_SHA1, 6, out), OTP_REFUSED);
+}
+
+TEST(Hotp, ValueFunctionsShareOneShape)
+{
+    // The token engine holds these by pointer; first codes of each family.
+    struct Case {
+        otp_value_fn fn;
+        uint64_t factor;
+        uint32_t hash_id;
+        const char *code;
+    };
+    const Case cases[] = {{hotp_generate, 1, HASH_ID_SHA1, "287082"},
+                          {vx_time_otp, 0, HASH_ID_SM3, "836087"},
+                          {sm3_otp_t, 1, 0, "872914"},
+                          {sm3_otp_c, 1, 0, "771974"}};
+    for (const Case &c : cases) {
+        char out[8];
+        c.fn(rfc_key.data(), 20, c.factor, c.hash_id, 6, out);
+        EXPECT_STREQ(out, c.code);
+    }
 }
 
 TEST(Totp, StepsAndParams)

@@ -70,13 +70,15 @@ int luhn_check_digit(const char *text, uint32_t len)
 
 void luhn_init(luhn_state *st)
 {
+    if (st == nullptr)
+        return;
     st->double_next = 1;
     st->sum = 0;
 }
 
 void luhn_update(luhn_state *st, const char *text, uint32_t len)
 {
-    if (is_empty(text, len))
+    if (st == nullptr || is_empty(text, len))
         return;
     uint32_t part = static_cast<uint32_t>(luhn_sum(&st->double_next, text, len));
     st->sum = static_cast<int32_t>(static_cast<uint32_t>(st->sum) + part);
@@ -84,5 +86,7 @@ void luhn_update(luhn_state *st, const char *text, uint32_t len)
 
 int luhn_final(const luhn_state *st)
 {
+    if (st == nullptr)
+        return -1;
     return digit_for(st->sum);
 }

@@ -21,6 +21,7 @@ int luhn_check(const char *text, uint32_t len);
 // or len 0.
 int luhn_check_digit(const char *text, uint32_t len);
 
+// A NULL state is ignored; luhn_final answers -1 for it.
 void luhn_init(luhn_state *st);
 void luhn_update(luhn_state *st, const char *text, uint32_t len);
 int luhn_final(const luhn_state *st);

@@ -1,0 +1,156 @@
+#include "algorithms/sha256.h"
+
+#include "algorithms/byte_order.h"
+#include "algorithms/digest_family.h"
+#include "algorithms/md_stream.h"
+#include "algorithms/secure_memory.h"
+#include "algorithms/sha_ext.h"
+
+alignas(16) const uint32_t sha256_k[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+namespace {
+
+const uint32_t sha256_iv[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+const uint32_t sha224_iv[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                               0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
+
+inline uint32_t rotr32(uint32_t x, unsigned n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+
+void sha256_blocks_portable(uint32_t s[8], const uint8_t *p, size_t count)
+{
+    for (; count != 0; count--, p += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; i++)
+            w[i] = load_be32(p + 4 * i);
+        for (int i = 16; i < 64; i++) {
+            uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = s[0], b = s[1], c = s[2], d = s[3];
+        uint32_t e = s[4], f = s[5], g = s[6], h = s[7];
+        for (int i = 0; i < 64; i++) {
+            uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +
+                          ((e & f) ^ (~e & g)) + sha256_k[i] + w[i];
+            uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) +
+                          ((a & b) ^ (a & c) ^ (b & c));
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        s[0] += a;
+        s[1] += b;
+        s[2] += c;
+        s[3] += d;
+        s[4] += e;
+        s[5] += f;
+        s[6] += g;
+        s[7] += h;
+    }
+}
+
+void sha256_blocks(uint64_t *state, const uint8_t *blocks, size_t count)
+{
+    uint32_t s[8];
+    for (int i = 0; i < 8; i++)
+        s[i] = (uint32_t)state[i];
+    if (sha_ext_active())
+        sha256_blocks_shaext(s, blocks, count);
+    else
+        sha256_blocks_portable(s, blocks, count);
+    for (int i = 0; i < 8; i++)
+        state[i] = s[i];
+}
+
+struct sha256_family {
+    using context = sha256_context;
+    static const size_t block = 64, max_out = 32;
+    static void init(context *ctx, int is224) { sha256_init(ctx, is224); }
+    static void update(context *ctx, const uint8_t *p, int n) { sha256_update(ctx, p, n); }
+    static void final(context *ctx, uint8_t *out) { sha256_final(ctx, out); }
+    static uint32_t out_len(int is224) { return is224 ? 28 : 32; }
+};
+
+} // namespace
+
+void sha256_init(sha256_context *ctx, int is224)
+{
+    const uint32_t *iv = is224 ? sha224_iv : sha256_iv;
+    ctx->total[0] = 0;
+    ctx->total[1] = 0;
+    for (int i = 0; i < 8; i++)
+        ctx->state[i] = iv[i];
+    ctx->is224 = is224 != 0;
+}
+
+void sha256_update(sha256_context *ctx, const uint8_t *data, int len)
+{
+    md_stream_update(ctx->total, ctx->state, ctx->buffer, data, len, sha256_blocks);
+}
+
+void sha256_final(sha256_context *ctx, uint8_t *out)
+{
+    md_stream_finish(ctx->total, ctx->state, ctx->buffer, sha256_blocks, 1);
+    int words = ctx->is224 ? 7 : 8;
+    for (int i = 0; i < words; i++)
+        store_be32(out + 4 * i, (uint32_t)ctx->state[i]);
+}
+
+void sha256_ex(const uint8_t *data, int len, uint8_t *out, int is224)
+{
+    digest_oneshot<sha256_family>(data, len, out, is224);
+}
+
+void sha256(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len)
+{
+    sha256_ex(data, len, out, 0);
+    if (out_len)
+        *out_len = 32;
+}
+
+void sha256_hmac_init(sha256_context *ctx, const uint8_t *key, int key_len, int is224)
+{
+    hmac_start<sha256_family>(ctx, key, key_len, is224);
+}
+
+void sha256_hmac_update(sha256_context *ctx, const uint8_t *data, int len)
+{
+    sha256_update(ctx, data, len);
+}
+
+void sha256_hmac_final(sha256_context *ctx, uint8_t *out)
+{
+    hmac_finish<sha256_family>(ctx, out, ctx->is224);
+}
+
+void sha256_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
+                    uint8_t *out, uint32_t *out_len, int is224)
+{
+    hmac_oneshot<sha256_family>(key, key_len, msg, msg_len, out, is224);
+    if (out_len)
+        *out_len = sha256_family::out_len(is224);
+}
+
+void hmac_sha256(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
+                 uint8_t *out, uint32_t *out_len)
+{
+    sha256_hmac_ex(key, key_len, msg, msg_len, out, out_len, 0);
+}

@@ -1,0 +1,194 @@
+#include "algorithms/sha_ext.h"
+
+#include "algorithms/sha256.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNOK_HAVE_X86 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// -1 until the first use decides; then 0 (portable) or 1 (SHA extensions).
+// Racing first uses store the same value.
+std::atomic<int> g_use_shaext{-1};
+
+int detect_shaext()
+{
+#ifdef VARNOK_HAVE_X86
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return 0;
+    const unsigned ssse3 = 1u << 9, sse41 = 1u << 19;
+    if ((c & ssse3) == 0 || (c & sse41) == 0)
+        return 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return 0;
+    return (b & (1u << 29)) != 0;
+#else
+    return 0;
+#endif
+}
+
+} // namespace
+
+int sha_ext_supported(void)
+{
+    static const int supported = detect_shaext();
+    return supported;
+}
+
+int sha_ext_active(void)
+{
+    int use = g_use_shaext.load(std::memory_order_relaxed);
+    if (use < 0) {
+        use = sha_ext_supported();
+        g_use_shaext.store(use, std::memory_order_relaxed);
+    }
+    return use;
+}
+
+int sha_ext_select(int use)
+{
+    int v = use != 0 && sha_ext_supported();
+    g_use_shaext.store(v, std::memory_order_relaxed);
+    return v;
+}
+
+#ifdef VARNOK_HAVE_X86
+
+#define SHAEXT_TARGET __attribute__((target("sha,sse4.1")))
+
+// Four SHA-1 rounds (group i of 20) with the message schedule of later
+// groups interleaved: m[i%4] holds W[4i..4i+3]; sha1msg1 and the XOR start
+// the words of groups i+3 and i+2, sha1msg2 finishes group i+1.
+#define SHA1_GROUP(i, e_cur, e_next)                                                  \
+    do {                                                                              \
+        if ((i) == 0)                                                                 \
+            e_cur = _mm_add_epi32(e_cur, m[0]);                                       \
+        else                                                                          \
+            e_cur = _mm_sha1nexte_epu32(e_cur, m[(i) % 4]);                           \
+        e_next = abcd;                                                                \
+        if ((i) >= 3 && (i) <= 18)                                                    \
+            m[((i) + 1) % 4] = _mm_sha1msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);      \
+        abcd = _mm_sha1rnds4_epu32(abcd, e_cur, (i) / 5);                             \
+        if ((i) >= 1 && (i) <= 16)                                                    \
+            m[((i) + 3) % 4] = _mm_sha1msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);      \
+        if ((i) >= 2 && (i) <= 17)                                                    \
+            m[((i) + 2) % 4] = _mm_xor_si128(m[((i) + 2) % 4], m[(i) % 4]);           \
+    } while (0)
+
+SHAEXT_TARGET
+void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count)
+{
+    const __m128i byte_swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0x1b);
+    __m128i e0 = _mm_set_epi32((int)state[4], 0, 0, 0);
+    __m128i e1;
+    __m128i m[4];
+
+    for (; count != 0; count--, blocks += 64) {
+        const __m128i abcd_saved = abcd;
+        const __m128i e_saved = e0;
+        for (int w = 0; w < 4; w++)
+            m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(blocks + 16 * w)),
+                                    byte_swap);
+        SHA1_GROUP(0, e0, e1);
+        SHA1_GROUP(1, e1, e0);
+        SHA1_GROUP(2, e0, e1);
+        SHA1_GROUP(3, e1, e0);
+        SHA1_GROUP(4, e0, e1);
+        SHA1_GROUP(5, e1, e0);
+        SHA1_GROUP(6, e0, e1);
+        SHA1_GROUP(7, e1, e0);
+        SHA1_GROUP(8, e0, e1);
+        SHA1_GROUP(9, e1, e0);
+        SHA1_GROUP(10, e0, e1);
+        SHA1_GROUP(11, e1, e0);
+        SHA1_GROUP(12, e0, e1);
+        SHA1_GROUP(13, e1, e0);
+        SHA1_GROUP(14, e0, e1);
+        SHA1_GROUP(15, e1, e0);
+        SHA1_GROUP(16, e0, e1);
+        SHA1_GROUP(17, e1, e0);
+        SHA1_GROUP(18, e0, e1);
+        SHA1_GROUP(19, e1, e0);
+        e0 = _mm_sha1nexte_epu32(e0, e_saved);
+        abcd = _mm_add_epi32(abcd, abcd_saved);
+    }
+    _mm_storeu_si128((__m128i *)state, _mm_shuffle_epi32(abcd, 0x1b));
+    state[4] = (uint32_t)_mm_extract_epi32(e0, 3);
+}
+
+#undef SHA1_GROUP
+
+// Four SHA-256 rounds (group i of 16): two sha256rnds2 on m[i%4] + K, with
+// sha256msg2 finishing the words of group i+1 and sha256msg1 starting
+// those of group i+3.
+#define SHA256_GROUP(i)                                                                \
+    do {                                                                               \
+        __m128i wk = _mm_add_epi32(m[(i) % 4],                                         \
+                                   _mm_loadu_si128((const __m128i *)(sha256_k + 4 * (i)))); \
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);                                  \
+        if ((i) >= 3 && (i) <= 14) {                                                   \
+            __m128i t = _mm_alignr_epi8(m[(i) % 4], m[((i) + 3) % 4], 4);              \
+            m[((i) + 1) % 4] = _mm_add_epi32(m[((i) + 1) % 4], t);                     \
+            m[((i) + 1) % 4] = _mm_sha256msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);     \
+        }                                                                              \
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0e));         \
+        if ((i) >= 1 && (i) <= 12)                                                     \
+            m[((i) + 3) % 4] = _mm_sha256msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);     \
+    } while (0)
+
+SHAEXT_TARGET
+void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count)
+{
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0xb1);      // CDAB
+    __m128i cdgh = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)(state + 4)), 0x1b); // EFGH
+    __m128i abef = _mm_alignr_epi8(t, cdgh, 8);
+    cdgh = _mm_blend_epi16(cdgh, t, 0xf0);
+    __m128i m[4];
+
+    for (; count != 0; count--, blocks += 64) {
+        const __m128i abef_saved = abef;
+        const __m128i cdgh_saved = cdgh;
+        for (int w = 0; w < 4; w++)
+            m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(blocks + 16 * w)),
+                                    byte_swap);
+        SHA256_GROUP(0);
+        SHA256_GROUP(1);
+        SHA256_GROUP(2);
+        SHA256_GROUP(3);
+        SHA256_GROUP(4);
+        SHA256_GROUP(5);
+        SHA256_GROUP(6);
+        SHA256_GROUP(7);
+        SHA256_GROUP(8);
+        SHA256_GROUP(9);
+        SHA256_GROUP(10);
+        SHA256_GROUP(11);
+        SHA256_GROUP(12);
+        SHA256_GROUP(13);
+        SHA256_GROUP(14);
+        SHA256_GROUP(15);
+        abef = _mm_add_epi32(abef, abef_saved);
+        cdgh = _mm_add_epi32(cdgh, cdgh_saved);
+    }
+    t = _mm_shuffle_epi32(abef, 0x1b);   // FEBA
+    cdgh = _mm_shuffle_epi32(cdgh, 0xb1); // DCHG
+    _mm_storeu_si128((__m128i *)state, _mm_blend_epi16(t, cdgh, 0xf0));         // DCBA
+    _mm_storeu_si128((__m128i *)(state + 4), _mm_alignr_epi8(cdgh, t, 8));       // HGFE
+}
+
+#undef SHA256_GROUP
+
+#else
+
+void sha1_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
+void sha256_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
+
+#endif
