@@ -307,7 +307,7 @@ uint64_t matched_counter(const cr_engine &e, void *h, uint64_t c0)
 int verify_general(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
                    pdata *rec, const char *response, const char *challenge, int purpose)
 {
-    uint32_t now32 = static_cast<uint32_t>(now);
+    uint32_t now32 = now_low32(now);
     const char *suite = suite_for_purpose(rec, purpose);
     engine_handle h(e);
     int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
@@ -352,7 +352,7 @@ int verify_general(const cr_engine &e, varnok_time_t now, const uint8_t *key, ui
 int verify_event(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
                  pdata *rec, const char *response, const char *challenge, int purpose)
 {
-    uint32_t now32 = static_cast<uint32_t>(now);
+    uint32_t now32 = now_low32(now);
     const char *suite = suite_for_purpose(rec, purpose);
     engine_handle h(e);
     int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
@@ -379,7 +379,7 @@ int verify_event(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint
 int verify_step(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
                 pdata *rec, const char *response, const char *challenge, int purpose)
 {
-    uint32_t now32 = static_cast<uint32_t>(now);
+    uint32_t now32 = now_low32(now);
     const char *suite = suite_for_purpose(rec, purpose);
     engine_handle h(e);
     int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
@@ -422,9 +422,9 @@ int gen_challenge(const cr_engine &e, const char *suite, char *out)
 
 const char *suite_for_purpose(const pdata *rec, int purpose)
 {
-    if (purpose == 1)
+    if (purpose == PURPOSE_CHALLENGE)
         return rec->cr_suite;
-    if (purpose == 2)
+    if (purpose == PURPOSE_HA)
         return rec->ha_suite;
     return rec->sig_suite;
 }
@@ -432,12 +432,20 @@ const char *suite_for_purpose(const pdata *rec, int purpose)
 int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
                               char *out, int *digits_out, const char *challenge, int purpose)
 {
-    if (rec->key_len < 1 || rec->key_len > 64)
+    if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
     const char *suite = suite_for_purpose(rec, purpose);
     if (suite[0] == '\0')
         return VARNOK_E_UNSUPPORTED;
     return p->gen_response(now, rec, suite, rec->key, rec->key_len, challenge, out, digits_out);
+}
+
+int verify_response_keysel_plain(varnok_time_t now, pdata *rec, const char *response,
+                                 const char *challenge, int purpose, const token_primitives *p)
+{
+    if (!usable_key_length(rec->key_len))
+        return VARNOK_E_KEY;
+    return p->verify_response(now, rec->key, rec->key_len, rec, response, challenge, purpose);
 }
 
 #define CR_GEN_RESPONSE(name, engine, source)                                                   \

@@ -83,4 +83,9 @@ int cr_gen_challenge_sm3(pdata *rec, const char *suite, char *out);
 int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
                               char *out, int *digits_out, const char *challenge, int purpose);
 
+// verify_response_keysel without update method: 14 for key_len outside
+// 1..64, else the kind's verify_response with the stored key.
+int verify_response_keysel_plain(varnok_time_t now, pdata *rec, const char *response,
+                                 const char *challenge, int purpose, const token_primitives *p);
+
 #endif

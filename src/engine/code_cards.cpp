@@ -20,11 +20,6 @@ constexpr std::size_t MATRIX_RESPONSE_MAX = 8 * 8;
 // Longest code a card's OTP function writes.
 constexpr std::size_t CARD_CODE_MAX = 10;
 
-bool usable_key(const pdata *rec)
-{
-    return rec->key_len >= 1 && rec->key_len <= 64;
-}
-
 void default_count(pdata *rec, uint32_t count)
 {
     if (rec->x == 0)
@@ -92,7 +87,7 @@ int verify_card_code(card_code_fn code, varnok_time_t now, const uint8_t *key, u
                      pdata *rec, const char *input, uint32_t input_len, const token_primitives *p,
                      int method, void *method_args)
 {
-    uint32_t now32 = static_cast<uint32_t>(now);
+    uint32_t now32 = now_low32(now);
     if (otp_cache_reuse(rec, now32, input, input_len, p, method, method_args))
         return VARNOK_OK;
     char candidate[CARD_CODE_MAX + 1] = {0};
@@ -132,14 +127,14 @@ int matrixcd_expected(pdata *rec, const uint8_t *key, uint32_t key_len, const ch
 // A card without a key prints no codes, like every other generator.
 int normalcd_gen_otp(varnok_time_t, pdata *rec, otp_value_fn otp_value, char *out)
 {
-    if (!usable_key(rec))
+    if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
     return normalcd_code(otp_value, rec->key, rec->key_len, rec, out);
 }
 
 int hacd_gen_otp(varnok_time_t, pdata *rec, otp_value_fn otp_value, char *out)
 {
-    if (!usable_key(rec))
+    if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
     return hacd_code(otp_value, rec->key, rec->key_len, rec, out);
 }
@@ -179,9 +174,9 @@ int hacd_gen_hacode(varnok_time_t, pdata *rec, const char *, const uint8_t *key,
 int hacd_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
                              char *out, int *, const char *challenge, int purpose)
 {
-    if (purpose != 2)
+    if (purpose != PURPOSE_HA)
         return VARNOK_E_UNSUPPORTED;
-    if (!usable_key(rec))
+    if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
     return p->gen_response(now, rec, nullptr, rec->key, rec->key_len, challenge, out, nullptr);
 }
@@ -196,7 +191,7 @@ int matrixcd_gen_challenge(pdata *rec, const char *, char *out)
 int matrixcd_verify_response(varnok_time_t now, const uint8_t *key, uint32_t key_len,
                              pdata *rec, const char *response, const char *challenge, int)
 {
-    uint32_t now32 = static_cast<uint32_t>(now);
+    uint32_t now32 = now_low32(now);
     if (response_cache_reuse(rec, now32, challenge, response))
         return VARNOK_OK;
     char expected[MATRIX_RESPONSE_MAX + 1] = {0};
