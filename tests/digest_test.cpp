@@ -8,13 +8,16 @@
 #include "algorithms/sha256.h"
 #include "algorithms/sha512.h"
 #include "algorithms/sha_ext.h"
+#include "compression_paths.h"
 #include "algorithms/sm3.h"
 #include "hex_text.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,23 +152,7 @@ bytes pattern(size_t n)
     return m;
 }
 
-// Runs every case once on the portable compression code and once on the
-// SHA extensions (skipped where the processor lacks them).
-class DigestPaths : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() && !sha_ext_supported())
-            GTEST_SKIP() << "no SHA extensions on this processor";
-        ASSERT_EQ(GetParam(), sha_ext_select(GetParam()));
-    }
-    void TearDown() override { sha_ext_select(1); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Compression, DigestPaths, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return i.param ? "sha_extensions" : "portable";
-                         });
+VARNOK_BOTH_COMPRESSION_PATHS(DigestPaths);
 
 struct Vector {
     const char *digest;

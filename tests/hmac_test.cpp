@@ -7,6 +7,7 @@
 #include "algorithms/sha256.h"
 #include "algorithms/sha512.h"
 #include "algorithms/sha_ext.h"
+#include "compression_paths.h"
 #include "algorithms/sm3.h"
 #include "hex_text.h"
 
@@ -14,7 +15,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,21 +173,7 @@ bytes pattern(size_t n, uint8_t seed)
     return m;
 }
 
-class MacPaths : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() && !sha_ext_supported())
-            GTEST_SKIP() << "no SHA extensions on this processor";
-        ASSERT_EQ(GetParam(), sha_ext_select(GetParam()));
-    }
-    void TearDown() override { sha_ext_select(1); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Compression, MacPaths, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return i.param ? "sha_extensions" : "portable";
-                         });
+VARNOK_BOTH_COMPRESSION_PATHS(MacPaths);
 
 struct Vector {
     const char *mac;
@@ -406,6 +395,39 @@ TEST_P(MacPaths, PreparedSha1KeyMatchesPlainHmac)
             EXPECT_EQ(to_hex(expected, 20), to_hex(streamed, 20));
         }
     }
+}
+
+// Keyed once, copied per message: every copy gives the one-shot HMAC.
+template <class Ctx, class Init, class Update, class Final>
+void check_copies(const char *name, Init init, Update update, Final final)
+{
+    const Mac &m = mac_named(name);
+    const bytes key = pattern(70, 2);
+    Ctx keyed;
+    init(&keyed, key.data(), (int)key.size());
+    for (size_t msg_len : {0, 8, 100}) {
+        const bytes msg = pattern(msg_len, 4);
+        Ctx copy = keyed;
+        update(&copy, msg.data(), (int)msg.size());
+        bytes out(m.len);
+        final(&copy, out.data());
+        EXPECT_EQ(to_hex(run(m, key, msg)), to_hex(out)) << name << " msg " << msg_len;
+    }
+}
+
+TEST(Hmac, KeyedContextsCanBeCopied)
+{
+    check_copies<md5_context>("md5", md5_hmac_init, md5_hmac_update, md5_hmac_final);
+    check_copies<sha1_context>("sha1", sha1_hmac_init, sha1_hmac_update, sha1_hmac_final);
+    check_copies<sha256_context>(
+        "sha224", [](sha256_context *c, const uint8_t *k, int n) { sha256_hmac_init(c, k, n, 1); },
+        sha256_hmac_update, sha256_hmac_final);
+    check_copies<sha512_context>(
+        "sha512", [](sha512_context *c, const uint8_t *k, int n) { sha512_hmac_init(c, k, n, 0); },
+        sha512_hmac_update, sha512_hmac_final);
+    check_copies<sm3_context>(
+        "sm3_24", [](sm3_context *c, const uint8_t *k, int n) { sm3_hmac_init(c, k, n, 65); },
+        sm3_hmac_update, sm3_hmac_final);
 }
 
 TEST(Hmac, NullLengthPointerIsAccepted)

@@ -17,6 +17,9 @@ void md4_update(md4_context *ctx, const uint8_t *data, int len);
 // Writes the digest; the context must be initialised again before reuse.
 void md4_final(md4_context *ctx, uint8_t out[16]);
 
+// A context that md4_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void md4_hmac_init(md4_context *ctx, const uint8_t *key, int key_len);
 void md4_hmac_update(md4_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC and wipes the context.

@@ -17,6 +17,9 @@ void md5_update(md5_context *ctx, const uint8_t *data, int len);
 // Writes the digest; the context must be initialised again before reuse.
 void md5_final(md5_context *ctx, uint8_t out[16]);
 
+// A context that md5_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void md5_hmac_init(md5_context *ctx, const uint8_t *key, int key_len);
 void md5_hmac_update(md5_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC and wipes the context.

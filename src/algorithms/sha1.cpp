@@ -6,6 +6,8 @@
 #include "algorithms/secure_memory.h"
 #include "algorithms/sha_ext.h"
 
+#include <cstring>
+
 namespace {
 
 const uint32_t sha1_iv[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
@@ -61,17 +63,32 @@ void sha1_blocks_portable(uint32_t s[5], const uint8_t *p, size_t count)
     s[4] = e;
 }
 
+void sha1_blocks32(uint32_t s[5], const uint8_t *blocks, size_t count)
+{
+    if (sha_ext_active())
+        sha1_blocks_shaext(s, blocks, count);
+    else
+        sha1_blocks_portable(s, blocks, count);
+}
+
 void sha1_blocks(uint64_t *state, const uint8_t *blocks, size_t count)
 {
     uint32_t s[5];
     for (int i = 0; i < 5; i++)
         s[i] = (uint32_t)state[i];
-    if (sha_ext_active())
-        sha1_blocks_shaext(s, blocks, count);
-    else
-        sha1_blocks_portable(s, blocks, count);
+    sha1_blocks32(s, blocks, count);
     for (int i = 0; i < 5; i++)
         state[i] = s[i];
+}
+
+// Compresses the last block of a message of total_len bytes whose final
+// tail bytes (at most 55) are in block; the state continues from s.
+void sha1_last_block(uint32_t s[5], uint8_t block[64], size_t tail, uint64_t total_len)
+{
+    block[tail] = 0x80;
+    std::memset(block + tail + 1, 0, 55 - tail);
+    store_be64(block + 56, total_len << 3);
+    sha1_blocks32(s, block, 1);
 }
 
 // Continues from a saved chaining state as if one block had been absorbed.
@@ -189,8 +206,28 @@ void sha1_hmac_key_final(sha1_context *ctx, const sha1_hmac_key *key, uint8_t ou
 
 void hmac_sha1_keyed(const sha1_hmac_key *key, const uint8_t *msg, int msg_len, uint8_t out[20])
 {
-    sha1_context ctx;
-    sha1_hmac_resume(&ctx, key);
-    sha1_update(&ctx, msg, msg_len);
-    sha1_hmac_key_final(&ctx, key, out);
+    if (msg_len > 55) {
+        sha1_context ctx;
+        sha1_hmac_resume(&ctx, key);
+        sha1_update(&ctx, msg, msg_len);
+        sha1_hmac_key_final(&ctx, key, out);
+        return;
+    }
+    // A short message and the inner digest fit one block each: two
+    // compressions and nothing else.
+    const size_t n = msg_len > 0 ? (size_t)msg_len : 0;
+    uint8_t block[64];
+    uint32_t s[5];
+    if (n != 0)
+        std::memcpy(block, msg, n);
+    std::memcpy(s, key->inner, sizeof s);
+    sha1_last_block(s, block, n, 64 + n);
+    for (int i = 0; i < 5; i++)
+        store_be32(block + 4 * i, s[i]);
+    std::memcpy(s, key->outer, sizeof s);
+    sha1_last_block(s, block, 20, 64 + 20);
+    for (int i = 0; i < 5; i++)
+        store_be32(out + 4 * i, s[i]);
+    secure_wipe(block, sizeof block);
+    secure_wipe(s, sizeof s);
 }

@@ -17,6 +17,9 @@ void sha1_update(sha1_context *ctx, const uint8_t *data, int len);
 // Writes the digest; the context must be initialised again before reuse.
 void sha1_final(sha1_context *ctx, uint8_t out[20]);
 
+// A context that sha1_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void sha1_hmac_init(sha1_context *ctx, const uint8_t *key, int key_len);
 void sha1_hmac_update(sha1_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC and wipes the context.

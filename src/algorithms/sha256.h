@@ -20,6 +20,9 @@ void sha256_update(sha256_context *ctx, const uint8_t *data, int len);
 // before reuse.
 void sha256_final(sha256_context *ctx, uint8_t *out);
 
+// A context that sha256_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void sha256_hmac_init(sha256_context *ctx, const uint8_t *key, int key_len, int is224);
 void sha256_hmac_update(sha256_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC and wipes the context.

@@ -20,6 +20,9 @@ void sha512_update(sha512_context *ctx, const uint8_t *data, int len);
 // before reuse.
 void sha512_final(sha512_context *ctx, uint8_t *out);
 
+// A context that sha512_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void sha512_hmac_init(sha512_context *ctx, const uint8_t *key, int key_len, int is384);
 void sha512_hmac_update(sha512_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC and wipes the context.

@@ -29,6 +29,9 @@ void sm3_update(sm3_context *ctx, const uint8_t *data, int len);
 // bytes; the context must be initialised again before reuse.
 void sm3_final(sm3_context *ctx, uint8_t *out);
 
+// A context that sm3_hmac_init has keyed may be copied by value; each copy
+// then takes one message and its own final, so a key is set up once for
+// many MACs.
 void sm3_hmac_init(sm3_context *ctx, const uint8_t *key, int key_len, uint32_t hash_id);
 void sm3_hmac_update(sm3_context *ctx, const uint8_t *data, int len);
 // Writes the HMAC (digest_len bytes) and wipes the context.

@@ -1,0 +1,69 @@
+// The cipher and codec work of one token record text: an RC4 key schedule
+// with a few hundred bytes of key stream, base64 and the CRC of a full
+// record.
+#include "algorithms/base64.h"
+#include "algorithms/crc16.h"
+#include "algorithms/rc4.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> sample_bytes(std::size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (std::size_t i = 0; i < n; i++)
+        v[i] = static_cast<uint8_t>(i * 37);
+    return v;
+}
+
+void BM_Rc4KeyScheduleAnd300Bytes(benchmark::State &state)
+{
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::vector<uint8_t> buf(300, 0x5a);
+    for (auto _ : state) {
+        rc4(key, 16, buf.data(), 300);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+BENCHMARK(BM_Rc4KeyScheduleAnd300Bytes);
+
+void BM_Base64Encode700(benchmark::State &state)
+{
+    const std::vector<uint8_t> src = sample_bytes(700);
+    std::vector<char> text(1024);
+    for (auto _ : state) {
+        int len = static_cast<int>(text.size());
+        base64_encode(text.data(), &len, src.data(), 700);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_Base64Encode700);
+
+void BM_Base64Decode700(benchmark::State &state)
+{
+    const std::vector<uint8_t> src = sample_bytes(700);
+    std::vector<char> text(1024);
+    int text_len = static_cast<int>(text.size());
+    base64_encode(text.data(), &text_len, src.data(), 700);
+    std::vector<uint8_t> out(800);
+    for (auto _ : state) {
+        int len = static_cast<int>(out.size());
+        base64_decode(out.data(), &len, text.data(), text_len);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Base64Decode700);
+
+void BM_Crc16_600(benchmark::State &state)
+{
+    const std::vector<uint8_t> data = sample_bytes(600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc16(data.data(), 600));
+}
+BENCHMARK(BM_Crc16_600);
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "algorithms/hex.h"
+
+// Keys travel as hex text, so digits are mapped without branches or tables.
+
+namespace {
+
+// All ones when a < b (both below 2^31), else 0.
+uint32_t mask_lt(uint32_t a, uint32_t b)
+{
+    return 0u - ((a - b) >> 31);
+}
+
+// All ones when lo <= c <= hi, else 0.
+uint32_t mask_in(uint32_t c, uint32_t lo, uint32_t hi)
+{
+    return ~mask_lt(c, lo) & ~mask_lt(hi, c);
+}
+
+uint32_t hex_value(unsigned char ch)
+{
+    uint32_t c = ch;
+    return (mask_in(c, '0', '9') & (c - '0')) | (mask_in(c, 'A', 'F') & (c - 'A' + 10)) |
+           (mask_in(c, 'a', 'f') & (c - 'a' + 10));
+}
+
+char hex_digit(uint32_t nibble)
+{
+    return static_cast<char>(nibble + '0' + (mask_lt(9, nibble) & ('a' - '0' - 10)));
+}
+
+} // namespace
+
+uint8_t *hex_to_bin(const char *str, uint32_t str_len, uint8_t *out, uint32_t *out_len)
+{
+    if (out_len == nullptr)
+        return out;
+    if (str == nullptr || out == nullptr) {
+        *out_len = 0;
+        return out;
+    }
+    uint32_t n = str_len / 2;
+    if (n > *out_len)
+        n = *out_len;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t hi = hex_value(static_cast<unsigned char>(str[2 * i]));
+        uint32_t lo = hex_value(static_cast<unsigned char>(str[2 * i + 1]));
+        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    *out_len = n;
+    return out;
+}
+
+char *bin_to_hex(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len)
+{
+    if (out_len == nullptr)
+        return out;
+    uint32_t cap = *out_len;
+    if (out == nullptr || cap == 0) {
+        *out_len = 0;
+        return out;
+    }
+    uint32_t k = cap / 2;
+    if (in == nullptr)
+        k = 0;
+    else if (k > in_len)
+        k = in_len;
+    for (uint32_t i = 0; i < k; i++) {
+        out[2 * i] = hex_digit(in[i] >> 4);
+        out[2 * i + 1] = hex_digit(in[i] & 15u);
+    }
+    uint32_t text_len = 2 * k < cap ? 2 * k : cap - 1;
+    out[text_len] = '\0';
+    *out_len = text_len;
+    return out;
+}

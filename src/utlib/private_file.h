@@ -1,0 +1,42 @@
+// Output files whose permission bits are in force before the first byte is
+// written, whatever the process umask. Every failure of the open, a write or
+// the close is reported.
+#ifndef VARNOK_UTLIB_PRIVATE_FILE_H
+#define VARNOK_UTLIB_PRIVATE_FILE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class PrivateFile {
+public:
+    PrivateFile() = default;
+    PrivateFile(const PrivateFile &) = delete;
+    PrivateFile &operator=(const PrivateFile &) = delete;
+    // Closes a file still open; call close() to learn whether that worked.
+    ~PrivateFile();
+
+    // open (path, O_WRONLY | O_CLOEXEC | flags, mode), where flags adds
+    // O_CREAT, O_TRUNC, O_APPEND or O_EXCL as wanted; a regular file then
+    // gets exactly mode with fchmod. Devices and pipes keep their own bits.
+    // False (errno set, nothing open) when either step fails.
+    bool open(const std::string &path, int flags, mode_t mode);
+
+    // Writes all of data; false (and every later close() false) on failure.
+    bool write(const void *data, std::size_t size);
+    bool write(std::string_view text) { return write(text.data(), text.size()); }
+
+    // False when the file was never opened, a write failed or the close
+    // failed.
+    bool close();
+
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+#endif
