@@ -2,6 +2,7 @@
 // are the RFC 6287 Appendix C vectors, or were computed with Python's hmac
 // and hashlib from the RFC's construction.
 #include "engine/challenge_response.h"
+#include "token_records.h"
 #include "varnok.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,17 @@ namespace {
 
 enum : uint32_t { RV5 = 2, RV5SM3 = 5, RV5H = 10, RV5TH = 12, RV5TH_SM3 = 13 };
 
-const char KEY20[] = "12345678901234567890";
-const char KEY32[] = "12345678901234567890123456789012";
-const char KEY64[] = "1234567890123456789012345678901234567890123456789012345678901234";
+const char *const KEY20 = RFC_KEY_SHA1;
+const char *const KEY32 = RFC_KEY_SHA256;
+const char *const KEY64 = RFC_KEY_SHA512;
 
 // The RFC's time: T = 0x132d0b6 minutes.
 constexpr varnok_time_t RFC_TIME = 1206446760;
 constexpr uint64_t RFC_STEP = 0x132d0b6;
 
-// An assigned, enabled token with the given suites.
 pdata token(uint32_t type, const char *key, const char *cr_suite, const char *sig_suite = "")
 {
-    pdata r;
-    std::memset(&r, 0, sizeof r);
-    r.type = type;
-    r.st1 = 1;
-    r.st2 = 1;
-    r.otp_len = 6;
-    r.max_repeat = 10;
-    r.lock_interval = 0xffffffff;
-    r.key_len = static_cast<uint32_t>(std::strlen(key));
-    std::memcpy(r.key, key, r.key_len);
+    pdata r = make_token(type, key);
     std::strcpy(r.cr_suite, cr_suite);
     std::strcpy(r.sig_suite, sig_suite);
     return r;

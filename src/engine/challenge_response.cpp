@@ -19,86 +19,76 @@ struct cr_engine {
     void *(*make)(const char *suite, const uint8_t *key, uint32_t key_len);
     void (*release)(void *h);
     int (*has_counter)(void *h);
-    void (*set_counter)(void *h, uint64_t counter);
+    int (*set_counter)(void *h, uint64_t counter);
     uint64_t (*counter)(void *h);
     int (*has_time)(void *h);
     uint32_t (*time_step)(void *h);
-    void (*set_time)(void *h, uint64_t seconds);
+    int (*set_time)(void *h, uint64_t seconds);
     uint64_t (*time)(void *h);
     int (*set_question)(void *h, const char *q, uint32_t len);
-    void (*compute)(void *h, char *out, int *digits_out);
+    char *(*compute)(void *h, char *out, int *digits_out);
     int (*verify)(void *h, uint32_t counter_window, uint32_t time_window, const char *response);
-    char *(*gen_question)(void *h, char *out);
+    char *(*gen_question)(void *h, char *out, uint32_t *len);
 };
 
-template <typename H> H *as(void *h)
-{
-    return static_cast<H *>(h);
-}
+// opaque<f>::call is the engine function f taking the handle as void *.
+template <auto F> struct opaque;
+template <typename H, typename R, typename... A, R (*F)(H *, A...)> struct opaque<F> {
+    static R call(void *h, A... a) { return F(static_cast<H *>(h), a...); }
+};
 
 constexpr cr_engine ocra_engine = {
     [](const char *s, const uint8_t *k, uint32_t n) -> void * { return ocra_new(s, k, n); },
-    [](void *h) { ocra_free(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_has_counter(as<ocra_handle>(h)); },
-    [](void *h, uint64_t c) { ocra_set_counter(as<ocra_handle>(h), c); },
-    [](void *h) { return ocra_get_counter(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_has_time(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_get_time_step(as<ocra_handle>(h)); },
-    [](void *h, uint64_t s) { ocra_set_time(as<ocra_handle>(h), s); },
-    [](void *h) { return ocra_get_time(as<ocra_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) { return ocra_set_question(as<ocra_handle>(h), q, n); },
-    [](void *h, char *out, int *d) { ocra_compute(as<ocra_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return ocra_verify(as<ocra_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return ocra_gen_question(as<ocra_handle>(h), out, nullptr); },
+    opaque<ocra_free>::call,
+    opaque<ocra_has_counter>::call,
+    opaque<ocra_set_counter>::call,
+    opaque<ocra_get_counter>::call,
+    opaque<ocra_has_time>::call,
+    opaque<ocra_get_time_step>::call,
+    opaque<ocra_set_time>::call,
+    opaque<ocra_get_time>::call,
+    opaque<ocra_set_question>::call,
+    opaque<ocra_compute>::call,
+    opaque<ocra_verify>::call,
+    opaque<ocra_gen_question>::call,
 };
 
 constexpr cr_engine dft_engine = {
     [](const char *s, const uint8_t *k, uint32_t n) -> void * { return ocradft_new(s, k, n); },
-    [](void *h) { ocradft_free(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_has_counter(as<ocradft_handle>(h)); },
-    [](void *h, uint64_t c) { ocradft_set_counter(as<ocradft_handle>(h), c); },
-    [](void *h) { return ocradft_get_counter(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_has_time(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_get_time_step(as<ocradft_handle>(h)); },
-    [](void *h, uint64_t s) { ocradft_set_time(as<ocradft_handle>(h), s); },
-    [](void *h) { return ocradft_get_time(as<ocradft_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) {
-        return ocradft_set_question(as<ocradft_handle>(h), q, n);
-    },
-    [](void *h, char *out, int *d) { ocradft_compute(as<ocradft_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return ocradft_verify(as<ocradft_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return ocradft_gen_question(as<ocradft_handle>(h), out, nullptr); },
+    opaque<ocradft_free>::call,
+    opaque<ocradft_has_counter>::call,
+    opaque<ocradft_set_counter>::call,
+    opaque<ocradft_get_counter>::call,
+    opaque<ocradft_has_time>::call,
+    opaque<ocradft_get_time_step>::call,
+    opaque<ocradft_set_time>::call,
+    opaque<ocradft_get_time>::call,
+    opaque<ocradft_set_question>::call,
+    opaque<ocradft_compute>::call,
+    opaque<ocradft_verify>::call,
+    opaque<ocradft_gen_question>::call,
 };
 
+// The SM3 suite keeps a 32-bit counter.
 constexpr cr_engine sm3_engine = {
     [](const char *s, const uint8_t *k, uint32_t n) -> void * { return sm3ocra_new(s, k, n); },
-    [](void *h) { sm3ocra_free(as<sm3ocra_handle>(h)); },
-    [](void *h) { return sm3ocra_has_counter(as<sm3ocra_handle>(h)); },
-    [](void *h, uint64_t c) { sm3ocra_set_counter(as<sm3ocra_handle>(h), c); },
-    [](void *h) { return static_cast<uint64_t>(sm3ocra_get_counter(as<sm3ocra_handle>(h))); },
-    [](void *h) { return sm3ocra_has_time(as<sm3ocra_handle>(h)); },
-    [](void *h) { return sm3ocra_get_time_step(as<sm3ocra_handle>(h)); },
-    [](void *h, uint64_t s) { sm3ocra_set_time(as<sm3ocra_handle>(h), s); },
-    [](void *h) { return sm3ocra_get_time(as<sm3ocra_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) {
-        return sm3ocra_set_question(as<sm3ocra_handle>(h), q, n);
-    },
-    [](void *h, char *out, int *d) { sm3ocra_compute(as<sm3ocra_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return sm3ocra_verify(as<sm3ocra_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return sm3ocra_gen_question(as<sm3ocra_handle>(h), out, nullptr); },
+    opaque<sm3ocra_free>::call,
+    opaque<sm3ocra_has_counter>::call,
+    opaque<sm3ocra_set_counter>::call,
+    [](void *h) -> uint64_t { return sm3ocra_get_counter(static_cast<sm3ocra_handle *>(h)); },
+    opaque<sm3ocra_has_time>::call,
+    opaque<sm3ocra_get_time_step>::call,
+    opaque<sm3ocra_set_time>::call,
+    opaque<sm3ocra_get_time>::call,
+    opaque<sm3ocra_set_question>::call,
+    opaque<sm3ocra_compute>::call,
+    opaque<sm3ocra_verify>::call,
+    opaque<sm3ocra_gen_question>::call,
 };
 
 constexpr cr_engine with_unchecked_question(cr_engine e)
 {
-    e.set_question = [](void *h, const char *q, uint32_t n) {
-        return sm3ocra_set_question_unchecked(as<sm3ocra_handle>(h), q, n);
-    };
+    e.set_question = opaque<sm3ocra_set_question_unchecked>::call;
     return e;
 }
 
@@ -388,7 +378,7 @@ int gen_challenge(const cr_engine &e, const char *suite, char *out)
     engine_handle h(e, suite, nullptr, 0);
     if (!h.made())
         return VARNOK_E_SUITE;
-    if (e.gen_question(h.get(), out) == nullptr)
+    if (e.gen_question(h.get(), out, nullptr) == nullptr)
         return VARNOK_E_INPUT;
     return VARNOK_OK;
 }
