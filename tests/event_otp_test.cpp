@@ -1,5 +1,6 @@
 // HOTP tokens through the exports: RFC 4226, the search windows, the
 // resynchronisations and the OTP reuse cache.
+#include "engine/otp_primitives.h"
 #include "token_records.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,33 @@ TEST(ReuseCache, SwitchedOffEmptiesIt)
     EXPECT_EQ(check_password(NOW + 1, &rec, RFC4226[0], ""), VARNOK_E_PASSWORD);
     EXPECT_EQ(rec.set_otp, 0u);
     EXPECT_STREQ(rec.otp, "");
+}
+
+// Generation under a key-update method never uses a pending key; a
+// derived-key method has no key before its first update.
+TEST(GenerationUnderKeyUpdate, Table)
+{
+    struct Case {
+        gen_otp_fn gen;
+        const char *name;
+        int by_state[3]; // update state 0 none, 1 pending, 2 committed
+    };
+    const Case cases[] = {
+        {event_gen_otp_a, "event, both keys", {0, VARNOK_E_KEY_PENDING, 0}},
+        {event_gen_otp_b, "event, derived key", {VARNOK_E_NO_UPDATE, VARNOK_E_KEY_PENDING, 0}},
+        {time_gen_otp_a, "time, both keys", {0, VARNOK_E_KEY_PENDING, 0}},
+        {time_gen_otp_b, "time, derived key", {VARNOK_E_NO_UPDATE, VARNOK_E_KEY_PENDING, 0}},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t state = 0; state < 3; state++) {
+            pdata rec = make_token(HOTP);
+            rec.st_new = 0x30 | state;
+            char out[11] = "";
+            EXPECT_EQ(c.gen(NOW, &rec, hotp_generate, out), c.by_state[state])
+                << c.name << " state " << state;
+            EXPECT_EQ(out[0] != '\0', c.by_state[state] == 0) << c.name << " state " << state;
+        }
+    }
 }
 
 } // namespace

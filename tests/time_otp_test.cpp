@@ -212,6 +212,29 @@ TEST(TimeWindows, OriginStepAndDefaults)
     EXPECT_EQ(fresh.x, 60u);
 }
 
+// drift x x is a 32-bit product that wraps (here -40000000 x 60 becomes
+// 1894967296), sign-extended; a huge drift must not be undefined behaviour.
+TEST(TimeWindows, DriftProductWrapsIn32Bits)
+{
+    pdata rec = make_token(TOTP);
+    rec.drift = -40000000;
+    const int64_t wrapped = 1894967296; // -2400000000 + 2^32
+    const uint64_t step = static_cast<uint64_t>(NOW + wrapped) / 60;
+    char out[11];
+    ASSERT_EQ(genotp(NOW, &rec, out), 0);
+    EXPECT_EQ(out, otp_at(step));
+    EXPECT_EQ(check_password(NOW, &rec, out, ""), 0);
+    EXPECT_EQ(rec.auth_base, step);
+
+    // Adding an offset to the drift wraps the same way.
+    pdata edge = make_token(TOTP);
+    edge.drift = 0x7fffffff;
+    edge.x = 1;
+    const uint64_t edge_step = static_cast<uint64_t>(NOW) + 0x7fffffff;
+    EXPECT_EQ(check_password(NOW, &edge, otp_at(edge_step + 1).c_str(), ""), 0);
+    EXPECT_EQ(edge.drift, INT32_MIN);
+}
+
 TEST(TimeWindows, ReplayInTheSameStepOrFromTheCache)
 {
     pdata rec = make_token(TOTP);
