@@ -26,7 +26,6 @@ int event_gen_otp(varnok_time_t, pdata *rec, otp_value_fn otp_value, char *out)
     return VARNOK_OK;
 }
 
-
 int event_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                      const char *input, uint32_t input_len, const token_primitives *p, int method,
                      void *method_args)
