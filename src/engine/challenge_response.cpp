@@ -4,11 +4,14 @@
 #include "algorithms/ocradft.h"
 #include "algorithms/sm3ocra.h"
 #include "engine/frame.h"
+#include "engine/otp_search.h"
 #include "engine/response_cache.h"
 
 #include <cstring>
 
 namespace {
+
+constexpr uint32_t DEFAULT_COUNTER_WINDOW = 40;
 
 // The operations of one engine that the forms below use, on an opaque
 // handle.
@@ -153,46 +156,20 @@ void set_drifted_time(const cr_engine &e, void *h, varnok_time_t now, const pdat
 
 void default_time_windows(pdata *rec)
 {
-    if (rec->auth_wnd == 0)
-        rec->auth_wnd = 2;
-    if (rec->medium_wnd == 0)
-        rec->medium_wnd = 4;
-    if (rec->sync_wnd == 0)
-        rec->sync_wnd = 40;
-    if (rec->x == 0)
-        rec->x = 60;
-    if (rec->adj_period == 0)
-        rec->adj_period = 1209600;
-}
-
-void default_event_windows(pdata *rec)
-{
-    if (rec->auth_wnd == 0)
-        rec->auth_wnd = 40;
-    if (rec->medium_wnd == 0)
-        rec->medium_wnd = 100;
-    if (rec->sync_wnd == 0)
-        rec->sync_wnd = 200;
-    if (rec->adj_period == 0)
-        rec->adj_period = 1209600;
+    verification_defaults(rec, TIME_WINDOWS);
+    default_field(&rec->x, DEFAULT_TIME_STEP);
 }
 
 uint32_t counter_window(pdata *rec)
 {
-    if (rec->cr_auth_wnd == 0)
-        rec->cr_auth_wnd = 40;
+    default_field(&rec->cr_auth_wnd, DEFAULT_COUNTER_WINDOW);
     return rec->cr_auth_wnd;
 }
 
-// The search window: the widest before the first success, wider again after
-// a long pause.
-uint32_t search_window(const pdata *rec, uint32_t now32)
+// The engines take 32-bit windows.
+uint32_t engine_window(uint64_t n)
 {
-    if (rec->last_succ == 0)
-        return rec->sync_wnd;
-    if (rec->last_succ < now32 && now32 - rec->last_succ > rec->adj_period)
-        return 2 * rec->medium_wnd;
-    return rec->medium_wnd + rec->auth_wnd;
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
 }
 
 // ---- gen_response ------------------------------------------------------
@@ -237,7 +214,7 @@ struct time_match {
     uint64_t step;      // the matching time-step count T
     int32_t offset;     // T - T0
     uint64_t reference; // the later of auth_base and cr_tmbase before the call
-    uint32_t window;    // the search window n
+    uint64_t window;    // the search window n
 };
 
 constexpr int GO_ON = -1;
@@ -254,8 +231,7 @@ int verify_start(const cr_engine &e, engine_handle &h, uint32_t now32, pdata *re
         return VARNOK_E_INPUT;
     if (response_cache_reuse(rec, now32, challenge, response))
         return VARNOK_OK;
-    if (rec->x == 0)
-        rec->x = 60;
+    default_field(&rec->x, DEFAULT_TIME_STEP);
     if (!h.open(suite, key, key_len))
         return VARNOK_E_SUITE;
     if (e.set_question(h.get(), challenge, question_length(challenge)) != 0)
@@ -284,8 +260,7 @@ int accept_time_match(uint32_t now32, pdata *rec, const time_match &m, const cha
         return VARNOK_NEXT_REQUIRED;
     }
     if (m.offset != 0) {
-        rec->drift = static_cast<int32_t>(static_cast<uint32_t>(rec->drift) +
-                                          static_cast<uint32_t>(m.offset));
+        rec->drift = add_drift(rec->drift, m.offset);
         rec->drft_time = now32;
     }
     rec->login_err = 0;
@@ -326,11 +301,11 @@ int verify_general(const cr_engine &e, varnok_time_t now, const uint8_t *key, ui
     uint64_t t0 = 0;
     if (has_time) {
         default_time_windows(rec);
-        m.window = search_window(rec, now32);
+        m.window = verify_window(rec, now32);
         set_drifted_time(e, h.get(), now, rec);
         t0 = e.time(h.get());
     }
-    if (e.verify(h.get(), cw, m.window, response) != 0)
+    if (e.verify(h.get(), cw, engine_window(m.window), response) != 0)
         return count_failure(rec, now32, VARNOK_E_PASSWORD);
     if (has_time) {
         m.step = e.time(h.get());
@@ -359,18 +334,18 @@ int verify_event(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint
     if (r != GO_ON)
         return r;
 
-    default_event_windows(rec);
+    verification_defaults(rec, EVENT_WINDOWS);
     uint32_t last_succ = rec->last_succ;
-    uint32_t n = search_window(rec, now32);
+    uint64_t n = verify_window(rec, now32);
     uint64_t c0 = rec->auth_base;
     e.set_counter(h.get(), c0);
-    if (e.verify(h.get(), n, 0, response) != 0)
+    if (e.verify(h.get(), engine_window(n), 0, response) != 0)
         return count_failure(rec, now32, VARNOK_E_PASSWORD);
     uint64_t c = matched_counter(e, h.get(), c0);
     rec->auth_base = c + 1;
     rec->login_err = 0;
     rec->last_succ = now32;
-    if (last_succ != 0 && static_cast<uint32_t>(c - c0) > n - rec->medium_wnd)
+    if (last_succ != 0 && c - c0 > n - rec->medium_wnd)
         return VARNOK_NEXT_REQUIRED;
     response_cache_store(rec, now32, challenge, response);
     return VARNOK_OK;
@@ -389,10 +364,10 @@ int verify_step(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint3
     uint32_t cw = counter_window(rec);
     e.set_counter(h.get(), 0);
     default_time_windows(rec);
-    time_match m = {0, 0, 0, search_window(rec, now32)};
+    time_match m = {0, 0, 0, verify_window(rec, now32)};
     set_drifted_time(e, h.get(), now, rec);
     uint64_t t0 = e.time(h.get());
-    if (e.verify(h.get(), cw, m.window, response) != 0)
+    if (e.verify(h.get(), cw, engine_window(m.window), response) != 0)
         return count_failure(rec, now32, VARNOK_E_PASSWORD);
     m.step = e.time(h.get());
     uint64_t c = matched_counter(e, h.get(), 0);

@@ -4,6 +4,8 @@
 #include "algorithms/matrix_card.h"
 #include "algorithms/secure_memory.h"
 #include "engine/frame.h"
+#include "engine/otp_cache.h"
+#include "engine/otp_search.h"
 #include "engine/response_cache.h"
 
 #include <cstring>
@@ -17,8 +19,6 @@ constexpr uint32_t MATRIXCD_DEFAULT_USES = 1000;
 constexpr std::size_t MATRIX_RESPONSE_OUT_MAX = 10;
 // Room for the longest expected response: 8 cells of at most 8 digits.
 constexpr std::size_t MATRIX_RESPONSE_MAX = 8 * 8;
-// Longest code a card's OTP function writes.
-constexpr std::size_t CARD_CODE_MAX = 10;
 
 void default_count(pdata *rec, uint32_t count)
 {
@@ -90,7 +90,7 @@ int verify_card_code(card_code_fn code, varnok_time_t now, const uint8_t *key, u
     uint32_t now32 = now_low32(now);
     if (otp_cache_reuse(rec, now32, input, input_len, p, method, method_args))
         return VARNOK_OK;
-    char candidate[CARD_CODE_MAX + 1] = {0};
+    char candidate[OTP_TEXT_SIZE] = {0};
     int r = code(p->otp_value, key, key_len, rec, candidate);
     if (r != VARNOK_OK)
         return r;
