@@ -523,52 +523,51 @@ TEST(KeyUpdate, TokenOneKeepsToTheLock)
 
 // ---- server-1 and server-2 ------------------------------------------------------
 
-TEST(KeyUpdate, ServerOneCode)
+// server-1 answers its random question under the stored key, server-2
+// under the key derived from the first half of the code; the verification
+// then derives the new key from the whole code (server-1) or its first half
+// (server-2), so the server-2 key is the one its response used.
+TEST(KeyUpdate, ServerCodes)
 {
-    pdata r = rv5_token(RV5, S1);
-    r.upresp_len = 12;
-    char out[40];
-    ASSERT_EQ(update_key(&r, nullptr, nullptr, out), 0);
-    std::string code = out;
-    ASSERT_EQ(code.size(), 12u);
-    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
-    EXPECT_EQ(code.substr(6), ocra_of(OLD_KEY, 6, 6, code.substr(0, 6)));
-    EXPECT_EQ(k2_of(r), code);
-    EXPECT_EQ(r.st_new, S1 | PENDING);
+    struct Case {
+        uint32_t method;
+        uint32_t upresp_len;
+        int digits;
+    };
+    const Case cases[] = {{S1, 12, 6}, {S2, 32, 10}, {S2, 12, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.upresp_len));
+        pdata r = rv5_token(RV5, c.method);
+        r.upresp_len = c.upresp_len;
+        char out[40];
+        ASSERT_EQ(update_key(&r, nullptr, nullptr, out), 0);
+        std::string code = out;
+        ASSERT_EQ(code.size(), c.upresp_len);
+        EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
+        size_t q = c.upresp_len - c.digits;
+        std::string half_key = sha1_of(OLD_KEY + code.substr(0, c.upresp_len / 2));
+        const std::string &response_key = c.method == S1 ? OLD_KEY : half_key;
+        EXPECT_EQ(code.substr(q),
+                  ocra_of(response_key, c.digits, static_cast<int>(q), code.substr(0, q)));
+        EXPECT_EQ(k2_of(r), code);
+        EXPECT_EQ(r.st_new, c.method | PENDING);
 
-    // Handed out again until a verification uses it.
-    char again[40];
-    ASSERT_EQ(update_key(&r, nullptr, nullptr, again), 0);
-    EXPECT_EQ(code, again);
-    char otp[12];
-    EXPECT_EQ(genotp(NOW, &r, otp), 19);
+        // Handed out again until a verification uses it.
+        char again[40];
+        ASSERT_EQ(update_key(&r, nullptr, nullptr, again), 0);
+        EXPECT_EQ(code, again);
+        char otp[12];
+        EXPECT_EQ(genotp(NOW, &r, otp), 19);
 
-    std::string new_key = sha1_of(OLD_KEY + code);
-    EXPECT_EQ(check_password(NOW, &r, hotp_of(new_key, NOW / 60).c_str(), ""), 0);
-    EXPECT_EQ(key_of(r), new_key);
-    EXPECT_EQ(r.st_new, S1 | COMMITTED);
-    EXPECT_EQ(r.k2_len, 0u);
-    EXPECT_TRUE(survives_storage(r));
-    ASSERT_EQ(genotp(NOW, &r, otp), 0);
-    EXPECT_EQ(otp, hotp_of(new_key, NOW / 60));
-}
-
-TEST(KeyUpdate, ServerTwoCode)
-{
-    pdata r = rv5_token(RV5, S2);
-    r.upresp_len = 32;
-    char out[40];
-    ASSERT_EQ(update_key(&r, nullptr, nullptr, out), 0);
-    std::string code = out;
-    ASSERT_EQ(code.size(), 32u);
-    std::string response_key = sha1_of(OLD_KEY + code.substr(0, 16));
-    EXPECT_EQ(code.substr(22), ocra_of(response_key, 10, 22, code.substr(0, 22)));
-    EXPECT_EQ(k2_of(r), code);
-
-    // The verification derives the same key from the first half of k2.
-    EXPECT_EQ(check_password(NOW, &r, hotp_of(response_key, NOW / 60).c_str(), ""), 0);
-    EXPECT_EQ(key_of(r), response_key);
-    EXPECT_EQ(r.st_new, S2 | COMMITTED);
+        std::string new_key = c.method == S1 ? sha1_of(OLD_KEY + code) : half_key;
+        EXPECT_EQ(check_password(NOW, &r, hotp_of(new_key, NOW / 60).c_str(), ""), 0);
+        EXPECT_EQ(key_of(r), new_key);
+        EXPECT_EQ(r.st_new, c.method | COMMITTED);
+        EXPECT_EQ(r.k2_len, 0u);
+        EXPECT_TRUE(survives_storage(r));
+        ASSERT_EQ(genotp(NOW, &r, otp), 0);
+        EXPECT_EQ(otp, hotp_of(new_key, NOW / 60));
+    }
 }
 
 TEST(KeyUpdate, ServerCodeLengths)
