@@ -73,9 +73,9 @@ const uint8_t *bytes(const char *text)
 
 // The suite text of digits-long responses to questions of up to q_max
 // decimal digits.
-struct numeric_suite {
+struct suite_text {
     char text[48];
-    numeric_suite(const update_suites *s, uint32_t digits, uint32_t q_max)
+    suite_text(const update_suites *s, uint32_t digits, uint32_t q_max)
     {
         std::snprintf(text, sizeof text, s->numeric_suite, digits, q_max);
     }
@@ -85,7 +85,7 @@ struct numeric_suite {
 int numeric_question(const update_suites *s, pdata *rec, uint32_t digits, uint32_t q_max,
                      char *out)
 {
-    return s->challenge(rec, numeric_suite(s, digits, q_max).text, out);
+    return s->challenge(rec, suite_text(s, digits, q_max).text, out);
 }
 
 // The one-time flag ends updates once the first has been committed.
@@ -213,7 +213,7 @@ int numeric_response(const update_suites *s, pdata *rec, const uint8_t *key, uin
                      uint32_t digits, uint32_t q_max, const char *question, char *out)
 {
     // These suites name neither counter nor time.
-    return s->response(0, rec, numeric_suite(s, digits, q_max).text, key, key_len, question, out,
+    return s->response(0, rec, suite_text(s, digits, q_max).text, key, key_len, question, out,
                        nullptr);
 }
 
