@@ -1,0 +1,131 @@
+#include "algorithms/hotp_key.h"
+
+#include "algorithms/byte_order.h"
+#include "algorithms/hmac_by_id.h"
+#include "algorithms/hotp.h"
+#include "algorithms/otp_digits.h"
+#include "algorithms/secure_memory.h"
+
+namespace {
+
+// One HMAC from the prepared states: the inner context resumes after the
+// ipad block, the outer after the opad block.
+template <typename Context, typename Update, typename Final>
+void resume_hmac(const Context &inner, const Context &outer, Update update, Final final,
+                 uint32_t digest_len, const uint8_t *msg, uint32_t msg_len, uint8_t *out)
+{
+    Context ctx = inner;
+    uint8_t inner_digest[HASH_MAX_DIGEST];
+    update(&ctx, msg, static_cast<int>(msg_len));
+    final(&ctx, inner_digest);
+    ctx = outer;
+    update(&ctx, inner_digest, static_cast<int>(digest_len));
+    final(&ctx, out);
+    secure_wipe(inner_digest, sizeof inner_digest);
+    secure_wipe(&ctx, sizeof ctx);
+}
+
+// The truncated code of one candidate; the message is already checked.
+uint32_t candidate_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len,
+                         uint32_t digits, char *out)
+{
+    uint8_t digest[HASH_MAX_DIGEST];
+    switch (k->hash_id) {
+    case HASH_ID_SHA256:
+        resume_hmac(k->u.sha256.inner, k->u.sha256.outer, sha256_update, sha256_final,
+                    k->digest_len, msg, msg_len, digest);
+        break;
+    case HASH_ID_SHA512:
+        resume_hmac(k->u.sha512.inner, k->u.sha512.outer, sha512_update, sha512_final,
+                    k->digest_len, msg, msg_len, digest);
+        break;
+    case HASH_ID_SM3_20:
+    case HASH_ID_SM3_24:
+    case HASH_ID_SM3:
+        resume_hmac(k->u.sm3.inner, k->u.sm3.outer, sm3_update, sm3_final, k->digest_len, msg,
+                    msg_len, digest);
+        break;
+    default:
+        hmac_sha1_keyed(&k->u.sha1, msg, static_cast<int>(msg_len), digest);
+        break;
+    }
+    uint32_t value = hotp_truncate(digest, k->digest_len);
+    secure_wipe(digest, k->digest_len);
+    return otp_finish(value, digits, out);
+}
+
+// The outer context starts from the opad block that the HMAC set-up left in
+// the inner one; the pads themselves are not kept.
+template <typename Context>
+void split_pads(Context *inner, Context *outer, uint32_t block_len,
+                void (*update)(Context *, const uint8_t *, int))
+{
+    update(outer, inner->opad, static_cast<int>(block_len));
+    secure_wipe(inner->ipad, sizeof inner->ipad);
+    secure_wipe(inner->opad, sizeof inner->opad);
+}
+
+} // namespace
+
+int hotp_key_prepare(hotp_key *k, const uint8_t *key, uint32_t key_len, uint32_t hash_id)
+{
+    if (k == nullptr)
+        return -1;
+    k->digest_len = 0;
+    if (key == nullptr || key_len == 0 || key_len > HMAC_BY_ID_MAX_INPUT)
+        return -1;
+
+    hash_selection sel;
+    hash_select(hash_id, &sel);
+    int len = static_cast<int>(key_len);
+    switch (hash_id) {
+    case HASH_ID_SHA256:
+        sha256_hmac_init(&k->u.sha256.inner, key, len, 0);
+        sha256_init(&k->u.sha256.outer, 0);
+        split_pads(&k->u.sha256.inner, &k->u.sha256.outer, sel.block_len, sha256_update);
+        break;
+    case HASH_ID_SHA512:
+        sha512_hmac_init(&k->u.sha512.inner, key, len, 0);
+        sha512_init(&k->u.sha512.outer, 0);
+        split_pads(&k->u.sha512.inner, &k->u.sha512.outer, sel.block_len, sha512_update);
+        break;
+    case HASH_ID_SM3_20:
+    case HASH_ID_SM3_24:
+    case HASH_ID_SM3:
+        sm3_hmac_init(&k->u.sm3.inner, key, len, hash_id);
+        sm3_init(&k->u.sm3.outer, hash_id);
+        split_pads(&k->u.sm3.inner, &k->u.sm3.outer, sel.block_len, sm3_update);
+        break;
+    default:
+        hash_id = HASH_ID_SHA1;
+        sha1_hmac_key_init(&k->u.sha1, key, len);
+        break;
+    }
+    k->hash_id = hash_id;
+    k->digest_len = sel.digest_len;
+    return 0;
+}
+
+uint32_t hotp_key_value(const hotp_key *k, uint64_t moving_factor, uint32_t digits, char *out)
+{
+    if (k == nullptr || k->digest_len == 0)
+        return otp_refuse(out);
+    uint8_t msg[8];
+    store_be64(msg, moving_factor);
+    return candidate_value(k, msg, sizeof msg, digits, out);
+}
+
+uint32_t hotp_key_message_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len,
+                                uint32_t digits, char *out)
+{
+    if (k == nullptr || k->digest_len == 0 || msg == nullptr || msg_len == 0 ||
+        msg_len > HMAC_BY_ID_MAX_INPUT)
+        return otp_refuse(out);
+    return candidate_value(k, msg, msg_len, digits, out);
+}
+
+void hotp_key_wipe(hotp_key *k)
+{
+    if (k != nullptr)
+        secure_wipe(k, sizeof *k);
+}

@@ -1,0 +1,133 @@
+// The prepared-key path gives exactly the values of hotp_generate and
+// hotp_value, refusals included.
+#include "algorithms/hotp.h"
+#include "algorithms/hotp_key.h"
+#include "algorithms/otp_digits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// Every listed id, and unknown ones that mean SHA-1.
+const uint32_t hash_ids[] = {0, 1, 2, 64, 65, 66, 3, 0xFFFFFFFFu};
+const uint32_t digit_settings[] = {0, 1, 4, 6, 8, 9, 10, 11};
+
+std::vector<uint8_t> pattern(size_t n, unsigned seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++)
+        v[i] = static_cast<uint8_t>(i * 31 + seed * 17 + (i >> 3));
+    return v;
+}
+
+TEST(HotpKey, MatchesHotpGenerateOverCounters)
+{
+    // Key lengths around both block sizes (64 and 128) and the limit.
+    const size_t key_lens[] = {1, 20, 64, 65, 128, 129, 4096};
+    const uint64_t far_counters[] = {0xFFFFFFFFull, 0x100000000ull, 0x8000000000000000ull,
+                                     UINT64_MAX};
+    for (size_t key_len : key_lens) {
+        const auto key = pattern(key_len, static_cast<unsigned>(key_len));
+        for (uint32_t id : hash_ids) {
+            hotp_key k;
+            ASSERT_EQ(hotp_key_prepare(&k, key.data(), static_cast<uint32_t>(key_len), id), 0);
+            std::vector<uint64_t> counters(std::begin(far_counters), std::end(far_counters));
+            for (uint64_t c = 0; c < 40; c++)
+                counters.push_back(c * 0x9E3779B97F4A7C15ull >> (c % 64));
+            for (uint64_t c : counters) {
+                uint32_t digits = digit_settings[c % 8];
+                char want[12], got[12];
+                uint32_t w = hotp_generate(key.data(), static_cast<uint32_t>(key_len), c, id,
+                                           digits, want);
+                ASSERT_EQ(hotp_key_value(&k, c, digits, got), w)
+                    << "key " << key_len << " id " << id << " counter " << c;
+                ASSERT_STREQ(got, want);
+                ASSERT_EQ(hotp_key_value(&k, c, digits, nullptr), w);
+            }
+            hotp_key_wipe(&k);
+        }
+    }
+}
+
+TEST(HotpKey, MatchesHotpValueOverMessages)
+{
+    // Messages inside one block, across block ends and at the limit.
+    const size_t msg_lens[] = {1, 8, 55, 56, 64, 111, 112, 128, 152, 190, 4096};
+    const auto key = pattern(32, 1);
+    for (uint32_t id : hash_ids) {
+        hotp_key k;
+        ASSERT_EQ(hotp_key_prepare(&k, key.data(), 32, id), 0);
+        for (size_t n : msg_lens) {
+            const auto msg = pattern(n, static_cast<unsigned>(n));
+            for (uint32_t digits : digit_settings) {
+                char want[12], got[12];
+                uint32_t w = hotp_value(key.data(), 32, msg.data(), static_cast<uint32_t>(n), id,
+                                        digits, want);
+                ASSERT_EQ(hotp_key_message_value(&k, msg.data(), static_cast<uint32_t>(n), digits,
+                                                 got),
+                          w)
+                    << "id " << id << " message " << n;
+                ASSERT_STREQ(got, want);
+            }
+        }
+        hotp_key_wipe(&k);
+    }
+}
+
+TEST(HotpKey, Rfc4226ThroughPreparedKey)
+{
+    const char *six[] = {"755224", "287082", "359152", "969429", "338314",
+                         "254676", "287922", "162583", "399871", "520489"};
+    hotp_key k;
+    ASSERT_EQ(hotp_key_prepare(&k, reinterpret_cast<const uint8_t *>("12345678901234567890"), 20,
+                               0),
+              0);
+    for (uint64_t c = 0; c < 10; c++) {
+        char out[8];
+        hotp_key_value(&k, c, 6, out);
+        EXPECT_STREQ(out, six[c]);
+    }
+    hotp_key_wipe(&k);
+}
+
+TEST(HotpKey, RefusalsMatchHmacById)
+{
+    const auto key = pattern(4097, 2);
+    const uint8_t msg[8] = {1};
+    struct Case {
+        const uint8_t *key;
+        uint32_t len;
+    };
+    const Case refused[] = {{nullptr, 20}, {key.data(), 0}, {key.data(), 4097}};
+    for (const Case &c : refused) {
+        hotp_key k;
+        EXPECT_EQ(hotp_key_prepare(&k, c.key, c.len, 0), -1);
+        char out[12] = "123456";
+        EXPECT_EQ(hotp_key_value(&k, 0, 6, out), OTP_REFUSED);
+        EXPECT_STREQ(out, "");
+        std::strcpy(out, "123456");
+        EXPECT_EQ(hotp_key_message_value(&k, msg, 8, 6, out), OTP_REFUSED);
+        EXPECT_STREQ(out, "");
+    }
+
+    hotp_key k;
+    ASSERT_EQ(hotp_key_prepare(&k, key.data(), 20, 1), 0);
+    char out[12] = "123456";
+    EXPECT_EQ(hotp_key_message_value(&k, msg, 0, 6, out), OTP_REFUSED);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(hotp_key_message_value(&k, nullptr, 8, 6, out), OTP_REFUSED);
+    EXPECT_EQ(hotp_key_message_value(&k, key.data(), 4097, 6, out), OTP_REFUSED);
+    EXPECT_NE(hotp_key_message_value(&k, key.data(), 4096, 6, out), OTP_REFUSED);
+
+    // A wiped key is unusable, not a key of zeros.
+    hotp_key_wipe(&k);
+    EXPECT_EQ(hotp_key_value(&k, 0, 6, out), OTP_REFUSED);
+    EXPECT_EQ(hotp_key_prepare(nullptr, key.data(), 20, 0), -1);
+    EXPECT_EQ(hotp_key_value(nullptr, 0, 6, out), OTP_REFUSED);
+}
+
+} // namespace
