@@ -3,6 +3,7 @@
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
 #include "algorithms/otp_digits.h"
+#include "algorithms/sha_ext.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,20 @@ std::vector<uint8_t> pattern(size_t n, unsigned seed)
     return v;
 }
 
-TEST(HotpKey, MatchesHotpGenerateOverCounters)
+// SHA-1 and SHA-256 candidates compress on the SHA extensions where the
+// processor has them, else through the portable code: run both.
+class HotpKey : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { sha_ext_select(GetParam()); }
+    void TearDown() override { sha_ext_select(1); }
+};
+
+INSTANTIATE_TEST_SUITE_P(CompressionPaths, HotpKey, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int> &p) {
+                             return p.param ? "extensions" : "portable";
+                         });
+
+TEST_P(HotpKey, MatchesHotpGenerateOverCounters)
 {
     // Key lengths around both block sizes (64 and 128) and the limit.
     const size_t key_lens[] = {1, 20, 64, 65, 128, 129, 4096};
@@ -53,7 +67,7 @@ TEST(HotpKey, MatchesHotpGenerateOverCounters)
     }
 }
 
-TEST(HotpKey, MatchesHotpValueOverMessages)
+TEST_P(HotpKey, MatchesHotpValueOverMessages)
 {
     // Messages inside one block, across block ends and at the limit.
     const size_t msg_lens[] = {1, 8, 55, 56, 64, 111, 112, 128, 152, 190, 4096};
@@ -78,7 +92,7 @@ TEST(HotpKey, MatchesHotpValueOverMessages)
     }
 }
 
-TEST(HotpKey, Rfc4226ThroughPreparedKey)
+TEST_P(HotpKey, Rfc4226ThroughPreparedKey)
 {
     const char *six[] = {"755224", "287082", "359152", "969429", "338314",
                          "254676", "287922", "162583", "399871", "520489"};
@@ -94,7 +108,7 @@ TEST(HotpKey, Rfc4226ThroughPreparedKey)
     hotp_key_wipe(&k);
 }
 
-TEST(HotpKey, RefusalsMatchHmacById)
+TEST(HotpKeyRefusals, MatchHmacById)
 {
     const auto key = pattern(4097, 2);
     const uint8_t msg[8] = {1};

@@ -10,19 +10,6 @@ const char *otp_library_version()
     return "1.0.4-alpha(Oct 24 2013)";
 }
 
-uint32_t hotp_truncation_offset(const uint8_t *digest, uint32_t len)
-{
-    uint32_t offset = digest[len - 1] & 0x0F;
-    if (offset + 3 >= len)
-        offset = len - 4;
-    return offset;
-}
-
-uint32_t hotp_truncate(const uint8_t *digest, uint32_t len)
-{
-    return load_be32(digest + hotp_truncation_offset(digest, len)) & 0x7FFFFFFFu;
-}
-
 uint32_t hotp_value(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32_t msg_len,
                     uint32_t hash_id, uint32_t digits, char *out)
 {

@@ -6,6 +6,8 @@
 #ifndef VARNOK_ALGORITHMS_HOTP_H
 #define VARNOK_ALGORITHMS_HOTP_H
 
+#include "algorithms/byte_order.h"
+
 #include <cstdint>
 
 // The per-type OTP value function of the token engine: the numeric code of
@@ -32,9 +34,17 @@ const char *otp_library_version();
 
 // RFC 4226 dynamic truncation of a digest of len >= 4 bytes: the offset
 // from the low nibble of the last byte (clamped to len - 4), and the 31-bit
-// big-endian value there.
-uint32_t hotp_truncation_offset(const uint8_t *digest, uint32_t len);
-uint32_t hotp_truncate(const uint8_t *digest, uint32_t len);
+// big-endian value there. Inline: every candidate of a window runs them.
+inline uint32_t hotp_truncation_offset(const uint8_t *digest, uint32_t len)
+{
+    uint32_t offset = digest[len - 1] & 0x0F;
+    return offset + 3 >= len ? len - 4 : offset;
+}
+
+inline uint32_t hotp_truncate(const uint8_t *digest, uint32_t len)
+{
+    return load_be32(digest + hotp_truncation_offset(digest, len)) & 0x7FFFFFFFu;
+}
 
 // Truncated HMAC of an arbitrary message (the OCRA DataInput).
 uint32_t hotp_value(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32_t msg_len,

@@ -1,8 +1,9 @@
 // Prepared-key HMAC OTP: the fast path of verification windows.
 //
 // hotp_key_prepare absorbs the HMAC key pads once; each candidate then costs
-// only the two final compressions (one inner, one outer for a short
-// message). The values are exactly those of hotp_generate (for an 8-byte
+// only the two final compressions (one inner, one outer for a message that
+// fits in the inner block with its padding, as an 8-byte moving factor
+// does). The values are exactly those of hotp_generate (for an 8-byte
 // moving factor) and hotp_value (for a message) under the same key, hash id
 // and digits, refusals included: a key that hmac_by_id would refuse leaves
 // the key unusable, and every value of it is OTP_REFUSED with the empty
@@ -23,15 +24,16 @@
 
 #include <cstdint>
 
-// Holds key-equivalent chaining states: wipe it with hotp_key_wipe.
+// The hash states right after the inner and the outer pad block. They are
+// key-equivalent: wipe the record with hotp_key_wipe.
 struct hotp_key {
     uint32_t hash_id;    // normalised: an unknown id is stored as SHA-1
     uint32_t digest_len; // 0 while the key is unusable
     union {
-        sha1_hmac_key sha1;
+        // SHA-1 (5 words) and SHA-256 (8 words): the chaining words alone.
         struct {
-            sha256_context inner, outer;
-        } sha256;
+            uint32_t inner[8], outer[8];
+        } words;
         struct {
             sha512_context inner, outer;
         } sha512;

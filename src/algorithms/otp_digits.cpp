@@ -27,12 +27,22 @@ uint32_t otp_modulus(uint32_t digits)
 
 void otp_write_digits(uint32_t code, uint32_t digits, char *out)
 {
+    // Two digits per step from the back: verification windows format a code
+    // for every candidate.
+    static const char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                "25262728293031323334353637383940414243444546474849"
+                                "50515253545556575859606162636465666768697071727374"
+                                "75767778798081828384858687888990919293949596979899";
     uint32_t n = otp_digit_count(digits);
     out[n] = '\0';
-    for (uint32_t i = n; i > 0; i--) {
-        out[i - 1] = static_cast<char>('0' + code % 10);
-        code /= 10;
+    for (; n >= 2; n -= 2) {
+        const char *p = pairs + 2 * (code % 100);
+        out[n - 2] = p[0];
+        out[n - 1] = p[1];
+        code /= 100;
     }
+    if (n == 1)
+        out[0] = static_cast<char>('0' + code);
 }
 
 uint32_t otp_finish(uint32_t value, uint32_t digits, char *out)

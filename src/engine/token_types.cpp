@@ -1,6 +1,58 @@
 #include "engine/token_types.h"
 
+#include "algorithms/hotp.h"
+#include "algorithms/sm3_otp.h"
+#include "algorithms/vx_time_otp.h"
+#include "engine/operations.h"
+#include "engine/otp_primitives.h"
+#include "engine/primitives.h"
+
 namespace {
+
+// ---- Primitive tables, one per kind ---------------------------------------
+
+// The OTP side of a kind without key update; the challenge side is empty.
+constexpr token_primitives otp_primitives(otp_value_fn value, gen_otp_fn gen, verify_otp_fn verify,
+                                          verify_otp_fn resync, resync2_otp_fn resync2)
+{
+    return {password_methods,
+            value,
+            gen,
+            verify,
+            verify_otp_keysel_plain,
+            resync,
+            resync != nullptr ? resync_otp_keysel_plain : nullptr,
+            resync2,
+            resync2 != nullptr ? resync2_otp_keysel_plain : nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr};
+}
+
+constexpr token_primitives event_primitives(otp_value_fn value)
+{
+    return otp_primitives(value, event_gen_otp, event_verify_otp, event_resync_otp,
+                          event_resync2_otp);
+}
+
+constexpr token_primitives time_primitives(otp_value_fn value)
+{
+    return otp_primitives(value, time_gen_otp, time_verify_otp, time_resync_otp,
+                          time_resync2_otp);
+}
+
+const token_primitives hotp_primitives = event_primitives(hotp_generate);
+const token_primitives totp_primitives = time_primitives(hotp_generate);
+const token_primitives totpsm3_primitives = time_primitives(sm3_otp_t);
+const token_primitives vxtotp_primitives = time_primitives(vx_time_otp);
+const token_primitives smsotp_primitives =
+    otp_primitives(hotp_generate, smsotp_gen_otp, smsotp_verify_otp, nullptr, nullptr);
+
+// ---- Descriptors, one per kind --------------------------------------------
 
 constexpr token_type_descriptor no_operations(const char *name, const token_primitives *p)
 {
@@ -25,12 +77,35 @@ constexpr token_type_descriptor no_operations(const char *name, const token_prim
             unsupported_operation};
 }
 
+// check_password, genotp and the CHAP and MS-CHAP checks.
+constexpr token_type_descriptor with_otp(token_type_descriptor d)
+{
+    d.check_password = check_password_op;
+    d.genotp = genotp_op;
+    d.check_chap_pass = check_chap_pass_op;
+    d.check_mschap_pass = check_mschap_pass_op;
+    return d;
+}
+
+// resynch_token and resynch2_token.
+constexpr token_type_descriptor with_resync(token_type_descriptor d)
+{
+    d.resynch_token = resynch_token_op;
+    d.resynch2_token = resynch2_token_op;
+    return d;
+}
+
+constexpr token_type_descriptor otp_kind(const char *name, const token_primitives *p)
+{
+    return with_resync(with_otp(no_operations(name, p)));
+}
+
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
-const token_type_descriptor hotp_type = no_operations("hotp", nullptr);
-const token_type_descriptor totp_type = no_operations("totp", nullptr);
+const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
+const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
 const token_type_descriptor rv5_type = no_operations("rv5", nullptr);
 const token_type_descriptor rv5sm3_type = no_operations("rv5sm3", nullptr);
-const token_type_descriptor totpsm3_type = no_operations("totpsm3", nullptr);
+const token_type_descriptor totpsm3_type = otp_kind("totpsm3", &totpsm3_primitives);
 const token_type_descriptor mbhotp_type = no_operations("mbhotp", nullptr);
 const token_type_descriptor mbtotp_type = no_operations("mbtotp", nullptr);
 const token_type_descriptor mbrv5_type = no_operations("mbrv5", nullptr);
@@ -39,8 +114,9 @@ const token_type_descriptor rv5hsm3_type = no_operations("rv5hsm3", nullptr);
 const token_type_descriptor rv5th_type = no_operations("rv5th", nullptr);
 const token_type_descriptor rv5th_sm3_type = no_operations("rv5th_sm3", nullptr);
 const token_type_descriptor rv5th_sm3_kdz_type = no_operations("rv5th_sm3_kdz", nullptr);
-const token_type_descriptor vxtotp_type = no_operations("vxtotp", nullptr);
-const token_type_descriptor smsotp_type = no_operations("smsotp", nullptr);
+const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
+const token_type_descriptor smsotp_type =
+    with_otp(no_operations("smsotp", &smsotp_primitives));
 const token_type_descriptor normalcd_type = no_operations("normalcd", nullptr);
 const token_type_descriptor matrixcd_type = no_operations("matrixcd", nullptr);
 const token_type_descriptor hacd_type = no_operations("hacd", nullptr);

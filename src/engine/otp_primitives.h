@@ -1,0 +1,64 @@
+// The OTP primitives of the event kinds (a counter), the time kinds (a time
+// step with drift) and SMS codes, and the plain key selection that hands
+// them the token key. Shapes and slots as in engine/primitives.h.
+//
+// Results: 0 accepted; 12 accepted, the next OTP must confirm; 4 not found
+// and 13 replayed (both counted by verifications, 9 when the count locks;
+// never counted by resynchronisations); 400 resynchronised, the next OTP
+// completes; 14 a key length outside 1..64.
+#ifndef VARNOK_ENGINE_OTP_PRIMITIVES_H
+#define VARNOK_ENGINE_OTP_PRIMITIVES_H
+
+#include "engine/primitives.h"
+
+// Event kinds: auth_base is the next counter to try.
+int event_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+// With a key-update method of both keys (19 while an update is pending) or
+// of a derived key (23 before the first update, 19 while pending).
+int event_gen_otp_a(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int event_gen_otp_b(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int event_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                     const char *input, uint32_t input_len, const token_primitives *p, int method,
+                     void *method_args);
+int event_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                     const char *input, uint32_t input_len, const token_primitives *p, int method,
+                     void *method_args);
+int event_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                      const char *otp1, const char *otp2, const token_primitives *p);
+
+// Time kinds: auth_base is the last accepted step. The _cr forms also keep
+// clear of cr_tmbase, the step of the last challenge-response.
+int time_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int time_gen_otp_a(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int time_gen_otp_b(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int time_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                    const char *input, uint32_t input_len, const token_primitives *p, int method,
+                    void *method_args);
+int time_verify_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                       const char *input, uint32_t input_len, const token_primitives *p,
+                       int method, void *method_args);
+int time_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                    const char *input, uint32_t input_len, const token_primitives *p, int method,
+                    void *method_args);
+int time_resync_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                       const char *input, uint32_t input_len, const token_primitives *p,
+                       int method, void *method_args);
+int time_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                     const char *otp1, const char *otp2, const token_primitives *p);
+
+// SMS codes: the HOTP at auth_base, issued at t0 and valid for x seconds.
+int smsotp_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
+int smsotp_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                      const char *input, uint32_t input_len, const token_primitives *p,
+                      int method, void *method_args);
+
+// Key selection of the kinds without key update: 14 for a key_len outside
+// 1..64, else the inner primitive with the token key.
+int verify_otp_keysel_plain(varnok_time_t now, pdata *rec, const char *input, uint32_t input_len,
+                            const token_primitives *p, int method, void *method_args);
+int resync_otp_keysel_plain(varnok_time_t now, pdata *rec, const char *otp,
+                            const token_primitives *p);
+int resync2_otp_keysel_plain(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
+                             const token_primitives *p);
+
+#endif
