@@ -3,6 +3,9 @@
 #include "algorithms/hotp.h"
 #include "algorithms/sm3_otp.h"
 #include "algorithms/vx_time_otp.h"
+#include "engine/activation_code.h"
+#include "engine/challenge_response.h"
+#include "engine/mobile_token.h"
 #include "engine/operations.h"
 #include "engine/otp_primitives.h"
 #include "engine/primitives.h"
@@ -52,6 +55,33 @@ const token_primitives vxtotp_primitives = time_primitives(vx_time_otp);
 const token_primitives smsotp_primitives =
     otp_primitives(hotp_generate, smsotp_gen_otp, smsotp_verify_otp, nullptr, nullptr);
 
+// The mobile types run the event and time primitives under the key derived
+// from their seed.
+const token_primitives mbhotp_primitives =
+    otp_primitives(hotp_generate, mobile_event_gen_otp, mobile_event_verify_otp,
+                   mobile_event_resync_otp, mobile_event_resync2_otp);
+
+constexpr token_primitives mobile_time_primitives()
+{
+    return otp_primitives(hotp_generate, mobile_time_gen_otp, mobile_time_verify_otp,
+                          mobile_time_resync_otp, mobile_time_resync2_otp);
+}
+const token_primitives mbtotp_primitives = mobile_time_primitives();
+
+// mbrv5: draft OCRA responses under the derived key; its challenges are
+// those of the OCRA engine.
+constexpr token_primitives mbrv5_table()
+{
+    token_primitives p = mobile_time_primitives();
+    p.gen_challenge = cr_gen_challenge_ocra;
+    p.verify_response = mobile_verify_response;
+    p.verify_response_keysel = verify_response_keysel_plain;
+    p.gen_response = cr_gen_response_dft;
+    p.gen_response_keysel = mobile_gen_response_keysel;
+    return p;
+}
+const token_primitives mbrv5_primitives = mbrv5_table();
+
 // ---- Descriptors, one per kind --------------------------------------------
 
 constexpr token_type_descriptor no_operations(const char *name, const token_primitives *p)
@@ -100,15 +130,42 @@ constexpr token_type_descriptor otp_kind(const char *name, const token_primitive
     return with_resync(with_otp(no_operations(name, p)));
 }
 
+// gen_ac and gen_ac_cipher, which only the mobile types have.
+constexpr token_type_descriptor with_activation_codes(token_type_descriptor d)
+{
+    d.gen_ac = gen_ac_op;
+    d.gen_ac_cipher = gen_ac_cipher_op;
+    return d;
+}
+
+constexpr token_type_descriptor mobile_kind(const char *name, const token_primitives *p)
+{
+    return with_activation_codes(otp_kind(name, p));
+}
+
+// mbrv5: challenge and signature passwords and HA codes, but no PUK codes
+// and no key update.
+constexpr token_type_descriptor mbrv5_descriptor()
+{
+    token_type_descriptor d = mobile_kind("mbrv5", &mbrv5_primitives);
+    d.check_chpass = check_chpass_op;
+    d.gen_chpass = gen_chpass_op;
+    d.gen_hacode = gen_hacode_op;
+    d.gen_chlg = gen_chlg_op;
+    d.check_sigpass = check_sigpass_op;
+    d.gen_sigpass = gen_sigpass_op;
+    return d;
+}
+
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
 const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
 const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
 const token_type_descriptor rv5_type = no_operations("rv5", nullptr);
 const token_type_descriptor rv5sm3_type = no_operations("rv5sm3", nullptr);
 const token_type_descriptor totpsm3_type = otp_kind("totpsm3", &totpsm3_primitives);
-const token_type_descriptor mbhotp_type = no_operations("mbhotp", nullptr);
-const token_type_descriptor mbtotp_type = no_operations("mbtotp", nullptr);
-const token_type_descriptor mbrv5_type = no_operations("mbrv5", nullptr);
+const token_type_descriptor mbhotp_type = mobile_kind("mbhotp", &mbhotp_primitives);
+const token_type_descriptor mbtotp_type = mobile_kind("mbtotp", &mbtotp_primitives);
+const token_type_descriptor mbrv5_type = mbrv5_descriptor();
 const token_type_descriptor rv5h_type = no_operations("rv5h", nullptr);
 const token_type_descriptor rv5hsm3_type = no_operations("rv5hsm3", nullptr);
 const token_type_descriptor rv5th_type = no_operations("rv5th", nullptr);
