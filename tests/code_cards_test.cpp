@@ -87,8 +87,9 @@ TEST(CodeCards, CardsWithoutKeyPrintNothing)
             r.key_len = key_len;
             EXPECT_EQ(genotp(1000, &r, out), 14);
             EXPECT_EQ(check_password(1000, &r, "755224", ""), 14);
-            if (type == HACD)
+            if (type == HACD) {
                 EXPECT_EQ(gen_hacode(&r, "", out), 14);
+            }
             EXPECT_STREQ(out, "");
         }
     }
@@ -202,13 +203,13 @@ TEST(CodeCards, MatrixCoordinates)
         int rc;
     } cases[] = {
         {"C2D3", "130511", 0},
-        {"D3", "511", 0},
-        {"G2", "130", 18}, // column beyond the card
-        {"C7", "130", 18}, // row beyond the card
-        {"B2", "130", 18}, // column before the first
-        {"C2G2", "130", 18},
-        {"", "130", 18},
-        {nullptr, "130", 18},
+        {"D3C2", "511130", 0},
+        {"G2", "1305", 18}, // column beyond the card
+        {"C7", "1305", 18}, // row beyond the card
+        {"B2", "1305", 18}, // column before the first
+        {"C2G2", "1305", 18},
+        {"", "1305", 18},
+        {nullptr, "1305", 18},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.challenge ? c.challenge : "NULL");

@@ -5,6 +5,7 @@
 #include "algorithms/vx_time_otp.h"
 #include "engine/activation_code.h"
 #include "engine/challenge_response.h"
+#include "engine/code_cards.h"
 #include "engine/mobile_token.h"
 #include "engine/operations.h"
 #include "engine/otp_primitives.h"
@@ -55,8 +56,55 @@ const token_primitives vxtotp_primitives = time_primitives(vx_time_otp);
 const token_primitives smsotp_primitives =
     otp_primitives(hotp_generate, smsotp_gen_otp, smsotp_verify_otp, nullptr, nullptr);
 
+// The challenge side of a kind; verification with the plain key selection.
+constexpr token_primitives with_responses(token_primitives p, gen_challenge_fn challenge,
+                                          verify_response_fn verify, gen_response_fn gen,
+                                          gen_response_keysel_fn gen_keysel)
+{
+    p.gen_challenge = challenge;
+    p.verify_response = verify;
+    p.verify_response_keysel = verify != nullptr ? verify_response_keysel_plain : nullptr;
+    p.gen_response = gen;
+    p.gen_response_keysel = gen_keysel;
+    return p;
+}
+
+// The rv5 family with the plain key selection: time OTPs that keep clear of
+// the challenge-response step, or event OTPs.
+constexpr token_primitives time_cr_primitives(otp_value_fn value, gen_challenge_fn challenge,
+                                              verify_response_fn verify, gen_response_fn gen)
+{
+    return with_responses(otp_primitives(value, time_gen_otp, time_verify_otp_cr,
+                                         time_resync_otp_cr, time_resync2_otp),
+                          challenge, verify, gen, gen_response_keysel_plain);
+}
+
+constexpr token_primitives event_cr_primitives(otp_value_fn value, gen_challenge_fn challenge,
+                                               verify_response_fn verify, gen_response_fn gen)
+{
+    return with_responses(event_primitives(value), challenge, verify, gen,
+                          gen_response_keysel_plain);
+}
+
+const token_primitives rv5_primitives = time_cr_primitives(
+    hotp_generate, cr_gen_challenge_ocra, cr_verify_ocra, cr_gen_response_ocra);
+const token_primitives rv5sm3_primitives =
+    time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_sm3, cr_gen_response_sm3);
+const token_primitives rv5h_primitives = event_cr_primitives(
+    hotp_generate, cr_gen_challenge_ocra, cr_verify_event_ocra, cr_gen_response_event_ocra);
+const token_primitives rv5hsm3_primitives = event_cr_primitives(
+    sm3_otp_c, cr_gen_challenge_sm3, cr_verify_event_sm3, cr_gen_response_event_sm3);
+const token_primitives rv5th_primitives = time_cr_primitives(
+    hotp_generate, cr_gen_challenge_ocra, cr_verify_step_ocra, cr_gen_response_step_ocra);
+const token_primitives rv5th_sm3_primitives = time_cr_primitives(
+    sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3, cr_gen_response_step_sm3);
+const token_primitives rv5th_sm3_kdz_primitives =
+    time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3_unchecked,
+                       cr_gen_response_step_sm3_unchecked);
+
 // The mobile types run the event and time primitives under the key derived
-// from their seed.
+// from their seed; mbrv5 answers with draft OCRA responses under that key,
+// to challenges of the OCRA engine.
 const token_primitives mbhotp_primitives =
     otp_primitives(hotp_generate, mobile_event_gen_otp, mobile_event_verify_otp,
                    mobile_event_resync_otp, mobile_event_resync2_otp);
@@ -66,21 +114,33 @@ constexpr token_primitives mobile_time_primitives()
     return otp_primitives(hotp_generate, mobile_time_gen_otp, mobile_time_verify_otp,
                           mobile_time_resync_otp, mobile_time_resync2_otp);
 }
-const token_primitives mbtotp_primitives = mobile_time_primitives();
 
-// mbrv5: draft OCRA responses under the derived key; its challenges are
-// those of the OCRA engine.
-constexpr token_primitives mbrv5_table()
+const token_primitives mbtotp_primitives = mobile_time_primitives();
+const token_primitives mbrv5_primitives =
+    with_responses(mobile_time_primitives(), cr_gen_challenge_ocra, mobile_verify_response,
+                   cr_gen_response_dft, mobile_gen_response_keysel);
+
+// Code cards: numbered codes without resynchronisation; the matrix card
+// answers challenges only.
+constexpr token_primitives card_primitives(gen_otp_fn gen, verify_otp_fn verify)
 {
-    token_primitives p = mobile_time_primitives();
-    p.gen_challenge = cr_gen_challenge_ocra;
-    p.verify_response = mobile_verify_response;
-    p.verify_response_keysel = verify_response_keysel_plain;
-    p.gen_response = cr_gen_response_dft;
-    p.gen_response_keysel = mobile_gen_response_keysel;
+    return otp_primitives(hotp_generate, gen, verify, nullptr, nullptr);
+}
+
+constexpr token_primitives challenge_only_primitives()
+{
+    token_primitives p{};
+    p.methods = password_methods;
     return p;
 }
-const token_primitives mbrv5_primitives = mbrv5_table();
+
+const token_primitives normalcd_primitives = card_primitives(normalcd_gen_otp, normalcd_verify_otp);
+const token_primitives hacd_primitives =
+    with_responses(card_primitives(hacd_gen_otp, hacd_verify_otp), nullptr, nullptr,
+                   hacd_gen_hacode, hacd_gen_response_keysel);
+const token_primitives matrixcd_primitives =
+    with_responses(challenge_only_primitives(), matrixcd_gen_challenge, matrixcd_verify_response,
+                   matrixcd_gen_response, gen_response_keysel_plain);
 
 // ---- Descriptors, one per kind --------------------------------------------
 
@@ -130,6 +190,32 @@ constexpr token_type_descriptor otp_kind(const char *name, const token_primitive
     return with_resync(with_otp(no_operations(name, p)));
 }
 
+// check_chpass, gen_chpass and gen_chlg.
+constexpr token_type_descriptor with_challenges(token_type_descriptor d)
+{
+    d.check_chpass = check_chpass_op;
+    d.gen_chpass = gen_chpass_op;
+    d.gen_chlg = gen_chlg_op;
+    return d;
+}
+
+// The challenge-response kinds: challenges, signatures and HA codes.
+constexpr token_type_descriptor cr_kind(const char *name, const token_primitives *p)
+{
+    token_type_descriptor d = with_challenges(otp_kind(name, p));
+    d.gen_hacode = gen_hacode_op;
+    d.check_sigpass = check_sigpass_op;
+    d.gen_sigpass = gen_sigpass_op;
+    return d;
+}
+
+constexpr token_type_descriptor hacd_kind(const token_primitives *p)
+{
+    token_type_descriptor d = with_otp(no_operations("hacd", p));
+    d.gen_hacode = gen_hacode_op;
+    return d;
+}
+
 // gen_ac and gen_ac_cipher, which only the mobile types have.
 constexpr token_type_descriptor with_activation_codes(token_type_descriptor d)
 {
@@ -138,45 +224,33 @@ constexpr token_type_descriptor with_activation_codes(token_type_descriptor d)
     return d;
 }
 
-constexpr token_type_descriptor mobile_kind(const char *name, const token_primitives *p)
-{
-    return with_activation_codes(otp_kind(name, p));
-}
-
-// mbrv5: challenge and signature passwords and HA codes, but no PUK codes
-// and no key update.
-constexpr token_type_descriptor mbrv5_descriptor()
-{
-    token_type_descriptor d = mobile_kind("mbrv5", &mbrv5_primitives);
-    d.check_chpass = check_chpass_op;
-    d.gen_chpass = gen_chpass_op;
-    d.gen_hacode = gen_hacode_op;
-    d.gen_chlg = gen_chlg_op;
-    d.check_sigpass = check_sigpass_op;
-    d.gen_sigpass = gen_sigpass_op;
-    return d;
-}
-
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
 const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
 const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
-const token_type_descriptor rv5_type = no_operations("rv5", nullptr);
-const token_type_descriptor rv5sm3_type = no_operations("rv5sm3", nullptr);
+const token_type_descriptor rv5_type = cr_kind("rv5", &rv5_primitives);
+const token_type_descriptor rv5sm3_type = cr_kind("rv5sm3", &rv5sm3_primitives);
 const token_type_descriptor totpsm3_type = otp_kind("totpsm3", &totpsm3_primitives);
-const token_type_descriptor mbhotp_type = mobile_kind("mbhotp", &mbhotp_primitives);
-const token_type_descriptor mbtotp_type = mobile_kind("mbtotp", &mbtotp_primitives);
-const token_type_descriptor mbrv5_type = mbrv5_descriptor();
-const token_type_descriptor rv5h_type = no_operations("rv5h", nullptr);
-const token_type_descriptor rv5hsm3_type = no_operations("rv5hsm3", nullptr);
-const token_type_descriptor rv5th_type = no_operations("rv5th", nullptr);
-const token_type_descriptor rv5th_sm3_type = no_operations("rv5th_sm3", nullptr);
-const token_type_descriptor rv5th_sm3_kdz_type = no_operations("rv5th_sm3_kdz", nullptr);
+const token_type_descriptor mbhotp_type =
+    with_activation_codes(otp_kind("mbhotp", &mbhotp_primitives));
+const token_type_descriptor mbtotp_type =
+    with_activation_codes(otp_kind("mbtotp", &mbtotp_primitives));
+// mbrv5: no PUK codes and no key update.
+const token_type_descriptor mbrv5_type =
+    with_activation_codes(cr_kind("mbrv5", &mbrv5_primitives));
+const token_type_descriptor rv5h_type = cr_kind("rv5h", &rv5h_primitives);
+const token_type_descriptor rv5hsm3_type = cr_kind("rv5hsm3", &rv5hsm3_primitives);
+const token_type_descriptor rv5th_type = cr_kind("rv5th", &rv5th_primitives);
+const token_type_descriptor rv5th_sm3_type = cr_kind("rv5th_sm3", &rv5th_sm3_primitives);
+const token_type_descriptor rv5th_sm3_kdz_type =
+    cr_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives);
 const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
 const token_type_descriptor smsotp_type =
     with_otp(no_operations("smsotp", &smsotp_primitives));
-const token_type_descriptor normalcd_type = no_operations("normalcd", nullptr);
-const token_type_descriptor matrixcd_type = no_operations("matrixcd", nullptr);
-const token_type_descriptor hacd_type = no_operations("hacd", nullptr);
+const token_type_descriptor normalcd_type =
+    with_otp(no_operations("normalcd", &normalcd_primitives));
+const token_type_descriptor matrixcd_type =
+    with_challenges(no_operations("matrixcd", &matrixcd_primitives));
+const token_type_descriptor hacd_type = hacd_kind(&hacd_primitives);
 
 } // namespace
 
