@@ -1,10 +1,14 @@
-// Digest questions of rv5th_sm3_kdz. Digests by Python's hashlib (OpenSSL
-// SM3).
+// Digest questions of rv5th_sm3_kdz, alone (digests by Python's hashlib)
+// and through the exports, against SM3-suite responses computed here with
+// OpenSSL's SM3.
 #include "engine/digest_question.h"
+#include "token_records.h"
 #include "varnok.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -89,6 +93,108 @@ TEST(AmountDigestQuestion, LastHalfOfTheDigestOfTheAmountWithTwoDecimals)
         check(amount_digest_question, c);
     char out[DIGEST_QUESTION_SIZE];
     EXPECT_EQ(amount_digest_question(nullptr, out), VARNOK_E_INPUT);
+}
+
+// ---- Through the exports ---------------------------------------------------
+
+constexpr uint32_t RV5TH_SM3_KDZ = 14;
+constexpr varnok_time_t NOW = 1700000000;
+const char *const SUITE = "OTP-SM3-6:C-QN64-T1M";
+
+std::string sm3_hex(const std::string &text)
+{
+    unsigned char d[32];
+    unsigned int len = 0;
+    EVP_Digest(text.data(), text.size(), d, &len, EVP_sm3(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : d) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// The SM3 suite's response: the eight big-endian words of SM3(key, T, C,
+// question) summed, six digits; counter 0 in the current minute.
+std::string suite_response(const std::string &question)
+{
+    std::string msg = RFC_KEY_SHA1;
+    uint64_t t = static_cast<uint64_t>(NOW) / 60;
+    for (int i = 7; i >= 0; i--)
+        msg += static_cast<char>(t >> (8 * i));
+    msg += std::string(4, '\0');
+    msg += question;
+    unsigned char d[32];
+    unsigned int len = 0;
+    EVP_Digest(msg.data(), msg.size(), d, &len, EVP_sm3(), nullptr);
+    uint32_t sum = 0;
+    for (int w = 0; w < 8; w++)
+        sum += uint32_t(d[4 * w]) << 24 | d[4 * w + 1] << 16 | d[4 * w + 2] << 8 | d[4 * w + 3];
+    char text[8];
+    std::snprintf(text, sizeof text, "%06u", sum % 1000000);
+    return text;
+}
+
+pdata kdz_token()
+{
+    pdata rec = make_token(RV5TH_SM3_KDZ);
+    std::strcpy(rec.cr_suite, SUITE);
+    std::strcpy(rec.sig_suite, SUITE);
+    return rec;
+}
+
+TEST(KdzChallenge, QuestionIsTheFirstHalfOfTheChallengeDigest)
+{
+    const std::string response = suite_response(sm3_hex("1234.5").substr(0, 32));
+    pdata rec = kdz_token();
+    char out[16];
+    ASSERT_EQ(gen_chpass(NOW, &rec, out, "1234.5"), 0);
+    EXPECT_EQ(out, response);
+    EXPECT_EQ(check_chpass(NOW, &rec, response.c_str(), "", "1234.5"), 0);
+    // The response cache keeps the question, not the caller's challenge.
+    set_chpass_reused(&rec, 2);
+    rec.cr_base = 0;
+    rec.cr_tmbase = 0;
+    ASSERT_EQ(check_chpass(NOW, &rec, response.c_str(), "", "1234.5"), 0);
+    EXPECT_EQ(std::string(rec.chlg), sm3_hex("1234.5").substr(0, 32));
+}
+
+TEST(KdzSignature, AmountsWithTheSameTwoDecimalsShareOneResponse)
+{
+    const std::string hundred = suite_response(sm3_hex("100.00").substr(32));
+    for (const char *amount : {"100", "100.", "100.0", "100.00"}) {
+        pdata rec = kdz_token();
+        char out[16];
+        ASSERT_EQ(gen_sigpass(NOW, &rec, out, amount), 0) << amount;
+        EXPECT_EQ(out, hundred) << amount;
+        EXPECT_EQ(check_sigpass(NOW, &rec, hundred.c_str(), "", amount), 0) << amount;
+    }
+    pdata rec = kdz_token();
+    EXPECT_EQ(check_sigpass(NOW, &rec, hundred.c_str(), "", "100.000"), 4);
+    const std::string more = suite_response(sm3_hex("100.000").substr(32));
+    EXPECT_EQ(check_sigpass(NOW, &rec, more.c_str(), "", "100.000"), 0);
+}
+
+TEST(KdzRefusals, BadTextAnswers18BeforeTheRecordIsLookedAt)
+{
+    pdata rec = kdz_token();
+    rec.st2 = 0;     // disabled
+    rec.otp_len = 0; // the state check would write 6
+    const pdata before = rec;
+    char out[16] = "";
+    EXPECT_EQ(check_chpass(NOW, &rec, "123456", "", "12a4"), 18);
+    EXPECT_EQ(gen_chpass(NOW, &rec, out, nullptr), 18);
+    EXPECT_EQ(gen_chpass(NOW, &rec, out, ""), 18);
+    EXPECT_EQ(check_sigpass(NOW, &rec, "123456", "", "0.00"), 18);
+    EXPECT_EQ(gen_sigpass(NOW, &rec, out, ".5"), 18);
+    EXPECT_EQ(gen_sigpass(NOW, &rec, out, nullptr), 18);
+    EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
+    EXPECT_STREQ(out, "");
+    // With good texts the frame follows.
+    EXPECT_EQ(check_chpass(NOW, &rec, "123456", "", "1234"), 6);
+    EXPECT_EQ(gen_sigpass(NOW, &rec, out, "12.5"), 6);
+    EXPECT_EQ(rec.otp_len, 6u);
 }
 
 } // namespace

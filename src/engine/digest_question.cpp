@@ -2,6 +2,7 @@
 
 #include "algorithms/hex.h"
 #include "algorithms/sm3.h"
+#include "engine/operations.h"
 #include "varnok.h"
 
 #include <climits>
@@ -75,4 +76,36 @@ int amount_digest_question(const char *amount, char out[DIGEST_QUESTION_SIZE])
     std::memcpy(text + len, pad, pad_len);
     digest_half(text, len + pad_len, true, out);
     return VARNOK_OK;
+}
+
+int kdz_check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
+                        const char *response, const char *pin, const char *challenge)
+{
+    char question[DIGEST_QUESTION_SIZE];
+    int r = challenge_digest_question(challenge, question);
+    return r != VARNOK_OK ? r : check_chpass_op(p, now, rec, response, pin, question);
+}
+
+int kdz_gen_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                      const char *challenge)
+{
+    char question[DIGEST_QUESTION_SIZE];
+    int r = challenge_digest_question(challenge, question);
+    return r != VARNOK_OK ? r : gen_chpass_op(p, now, rec, out, question);
+}
+
+int kdz_check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
+                         const char *response, const char *pin, const char *amount)
+{
+    char question[DIGEST_QUESTION_SIZE];
+    int r = amount_digest_question(amount, question);
+    return r != VARNOK_OK ? r : check_sigpass_op(p, now, rec, response, pin, question);
+}
+
+int kdz_gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                       const char *amount)
+{
+    char question[DIGEST_QUESTION_SIZE];
+    int r = amount_digest_question(amount, question);
+    return r != VARNOK_OK ? r : gen_sigpass_op(p, now, rec, out, question);
 }

@@ -4,6 +4,9 @@
 #ifndef VARNOK_ENGINE_DIGEST_QUESTION_H
 #define VARNOK_ENGINE_DIGEST_QUESTION_H
 
+#include "engine/primitives.h"
+#include "varnok.h"
+
 // The question text and its NUL.
 enum { DIGEST_QUESTION_SIZE = 33 };
 
@@ -18,5 +21,18 @@ int challenge_digest_question(const char *challenge, char out[DIGEST_QUESTION_SI
 // empty amount, a zero amount, one that begins with its last '.', or a
 // normalised text above 64 characters.
 int amount_digest_question(const char *amount, char out[DIGEST_QUESTION_SIZE]);
+
+// The challenge and signature operations of rv5th_sm3_kdz: the digest
+// question first, before any state check (a refusal answers 18 and leaves
+// the record as it was), then the common operation with the question in
+// place of the caller's challenge or amount.
+int kdz_check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
+                        const char *response, const char *pin, const char *challenge);
+int kdz_gen_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                      const char *challenge);
+int kdz_check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
+                         const char *response, const char *pin, const char *amount);
+int kdz_gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                       const char *amount);
 
 #endif

@@ -6,6 +6,7 @@
 #include "engine/activation_code.h"
 #include "engine/challenge_response.h"
 #include "engine/code_cards.h"
+#include "engine/digest_question.h"
 #include "engine/mobile_token.h"
 #include "engine/operations.h"
 #include "engine/otp_primitives.h"
@@ -224,6 +225,17 @@ constexpr token_type_descriptor with_activation_codes(token_type_descriptor d)
     return d;
 }
 
+// rv5th_sm3_kdz: challenges and amounts become digest questions before the
+// common operations.
+constexpr token_type_descriptor with_digest_questions(token_type_descriptor d)
+{
+    d.check_chpass = kdz_check_chpass_op;
+    d.gen_chpass = kdz_gen_chpass_op;
+    d.check_sigpass = kdz_check_sigpass_op;
+    d.gen_sigpass = kdz_gen_sigpass_op;
+    return d;
+}
+
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
 const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
 const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
@@ -242,7 +254,7 @@ const token_type_descriptor rv5hsm3_type = cr_kind("rv5hsm3", &rv5hsm3_primitive
 const token_type_descriptor rv5th_type = cr_kind("rv5th", &rv5th_primitives);
 const token_type_descriptor rv5th_sm3_type = cr_kind("rv5th_sm3", &rv5th_sm3_primitives);
 const token_type_descriptor rv5th_sm3_kdz_type =
-    cr_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives);
+    with_digest_questions(cr_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives));
 const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
 const token_type_descriptor smsotp_type =
     with_otp(no_operations("smsotp", &smsotp_primitives));
