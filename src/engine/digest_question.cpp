@@ -3,6 +3,7 @@
 #include "algorithms/hex.h"
 #include "algorithms/sm3.h"
 #include "engine/operations.h"
+#include "engine/token_types.h"
 #include "varnok.h"
 
 #include <climits>
@@ -78,34 +79,53 @@ int amount_digest_question(const char *amount, char out[DIGEST_QUESTION_SIZE])
     return VARNOK_OK;
 }
 
+namespace {
+
+typedef int (*question_fn)(const char *text, char out[DIGEST_QUESTION_SIZE]);
+
+template <question_fn question, op_check_chpass check>
+int check_with_question(const token_primitives *p, varnok_time_t now, pdata *rec,
+                        const char *response, const char *pin, const char *text)
+{
+    char q[DIGEST_QUESTION_SIZE];
+    int r = question(text, q);
+    return r != VARNOK_OK ? r : check(p, now, rec, response, pin, q);
+}
+
+template <question_fn question, op_gen_chpass gen>
+int gen_with_question(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                      const char *text)
+{
+    char q[DIGEST_QUESTION_SIZE];
+    int r = question(text, q);
+    return r != VARNOK_OK ? r : gen(p, now, rec, out, q);
+}
+
+} // namespace
+
 int kdz_check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
                         const char *response, const char *pin, const char *challenge)
 {
-    char question[DIGEST_QUESTION_SIZE];
-    int r = challenge_digest_question(challenge, question);
-    return r != VARNOK_OK ? r : check_chpass_op(p, now, rec, response, pin, question);
+    return check_with_question<challenge_digest_question, check_chpass_op>(p, now, rec, response,
+                                                                           pin, challenge);
 }
 
 int kdz_gen_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                       const char *challenge)
 {
-    char question[DIGEST_QUESTION_SIZE];
-    int r = challenge_digest_question(challenge, question);
-    return r != VARNOK_OK ? r : gen_chpass_op(p, now, rec, out, question);
+    return gen_with_question<challenge_digest_question, gen_chpass_op>(p, now, rec, out,
+                                                                       challenge);
 }
 
 int kdz_check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
                          const char *response, const char *pin, const char *amount)
 {
-    char question[DIGEST_QUESTION_SIZE];
-    int r = amount_digest_question(amount, question);
-    return r != VARNOK_OK ? r : check_sigpass_op(p, now, rec, response, pin, question);
+    return check_with_question<amount_digest_question, check_sigpass_op>(p, now, rec, response,
+                                                                         pin, amount);
 }
 
 int kdz_gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                        const char *amount)
 {
-    char question[DIGEST_QUESTION_SIZE];
-    int r = amount_digest_question(amount, question);
-    return r != VARNOK_OK ? r : gen_sigpass_op(p, now, rec, out, question);
+    return gen_with_question<amount_digest_question, gen_sigpass_op>(p, now, rec, out, amount);
 }

@@ -14,33 +14,37 @@ namespace {
 const uint8_t mobile_password[128] = VARNOK_SETTING_MOBILE_PASSWORD;
 constexpr int MOBILE_KEY_ITERATIONS = 10;
 
-// The OTP of the moving factor under the key derived from the record's seed.
+// run(key) under the key derived from the seed, which is wiped afterwards.
+template <typename Run>
+int with_mobile_key(const uint8_t *seed, uint32_t seed_len, Run run)
+{
+    uint8_t key[MOBILE_KEY_LEN];
+    int r = mobile_otp_key(seed, seed_len, key);
+    if (r == VARNOK_OK)
+        r = run(key);
+    secure_wipe(key, sizeof key);
+    return r;
+}
+
+// The OTP of the moving factor under the record's derived key.
 int gen_with_mobile_key(const pdata *rec, otp_value_fn otp_value, uint64_t moving_factor,
                         char *out)
 {
-    uint8_t key[MOBILE_KEY_LEN];
-    int r = mobile_otp_key(rec->key, rec->key_len, key);
-    if (r != VARNOK_OK)
-        return r;
-    otp_value(key, MOBILE_KEY_LEN, moving_factor, rec->algid, rec->otp_len, out);
-    secure_wipe(key, sizeof key);
-    return VARNOK_OK;
+    return with_mobile_key(rec->key, rec->key_len, [&](const uint8_t *key) {
+        otp_value(key, MOBILE_KEY_LEN, moving_factor, rec->algid, rec->otp_len, out);
+        return VARNOK_OK;
+    });
 }
 
-// The verify and resynchronisation shape, once per operation under the
-// derived key.
+// A verify or resynchronisation primitive under the derived key.
 template <verify_otp_fn inner>
 int verify_with_mobile_key(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
                            const char *input, uint32_t input_len, const token_primitives *p,
                            int method, void *method_args)
 {
-    uint8_t key[MOBILE_KEY_LEN];
-    int r = mobile_otp_key(seed, seed_len, key);
-    if (r != VARNOK_OK)
-        return r;
-    r = inner(now, key, MOBILE_KEY_LEN, rec, input, input_len, p, method, method_args);
-    secure_wipe(key, sizeof key);
-    return r;
+    return with_mobile_key(seed, seed_len, [&](const uint8_t *key) {
+        return inner(now, key, MOBILE_KEY_LEN, rec, input, input_len, p, method, method_args);
+    });
 }
 
 template <resync2_otp_fn inner>
@@ -48,13 +52,9 @@ int resync2_with_mobile_key(varnok_time_t now, const uint8_t *seed, uint32_t see
                             pdata *rec, const char *otp1, const char *otp2,
                             const token_primitives *p)
 {
-    uint8_t key[MOBILE_KEY_LEN];
-    int r = mobile_otp_key(seed, seed_len, key);
-    if (r != VARNOK_OK)
-        return r;
-    r = inner(now, key, MOBILE_KEY_LEN, rec, otp1, otp2, p);
-    secure_wipe(key, sizeof key);
-    return r;
+    return with_mobile_key(seed, seed_len, [&](const uint8_t *key) {
+        return inner(now, key, MOBILE_KEY_LEN, rec, otp1, otp2, p);
+    });
 }
 
 } // namespace
@@ -129,13 +129,9 @@ int mobile_time_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t see
 int mobile_verify_response(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
                            const char *response, const char *challenge, int purpose)
 {
-    uint8_t key[MOBILE_KEY_LEN];
-    int r = mobile_otp_key(seed, seed_len, key);
-    if (r != VARNOK_OK)
-        return r;
-    r = cr_verify_dft(now, key, MOBILE_KEY_LEN, rec, response, challenge, purpose);
-    secure_wipe(key, sizeof key);
-    return r;
+    return with_mobile_key(seed, seed_len, [&](const uint8_t *key) {
+        return cr_verify_dft(now, key, MOBILE_KEY_LEN, rec, response, challenge, purpose);
+    });
 }
 
 int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
@@ -146,9 +142,7 @@ int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pda
     const char *suite = suite_for_purpose(rec, purpose);
     if (suite[0] == '\0')
         return VARNOK_E_UNSUPPORTED;
-    uint8_t key[MOBILE_KEY_LEN];
-    mobile_otp_key(rec->key, rec->key_len, key);
-    int r = p->gen_response(now, rec, suite, key, MOBILE_KEY_LEN, challenge, out, digits_out);
-    secure_wipe(key, sizeof key);
-    return r;
+    return with_mobile_key(rec->key, rec->key_len, [&](const uint8_t *key) {
+        return p->gen_response(now, rec, suite, key, MOBILE_KEY_LEN, challenge, out, digits_out);
+    });
 }
