@@ -250,6 +250,29 @@ VARNOK_API int gen_ac_cipher(pdata *rec, const char *extra, const char *text, co
 /* ---- Record and setting functions ------------------------------------- */
 /* Each answers 1 for a NULL record, else 0 unless stated. */
 
+/* The text form in text_area is base64 (RFC 4648, "=" padding) of a
+ * versioned big-endian binary record with a CRC-16, 156 to 820 characters
+ * and a NUL.  The two key fields are enciphered with RC4 under the
+ * process-wide record-cipher key (set_key), each from a fresh key schedule,
+ * and each carries a 2-byte check value tied to that key.  A stored text is
+ * a secret the caller must protect like the keys themselves: the PIN is in
+ * it in plain, and both key fields lie under the same RC4 key stream. */
+/* Writes the text form into text_area.  key_len or k2_len above 64 is set to
+ * 64; the record's keys stay plain.  Lifetimes are stored in units of 30 s,
+ * several fields in 8 or 16 bits, texts at their maximum lengths. */
+VARNOK_API int encode_pdata(pdata *rec);
+/* Rebuilds the fixed part from text_area, reading at most its 1025 bytes;
+ * texts of the older layout (no version, no CRC) are read too.  1 for a text
+ * that is empty, has no NUL in text_area, or is over-long, damaged or
+ * malformed; 14 when a key's check value does not match the record-cipher
+ * key (a text written under another key) or an older-layout text has no
+ * key.  After 1 or 14 the fixed part may be cleared: do not use it. */
+VARNOK_API int decode_pdata(pdata *rec);
+/* Prints the record to standard output for debugging.  Keys appear only as
+ * length and check value; the PIN, the cached OTP and the cached response
+ * as one asterisk per character.  Nothing for NULL. */
+VARNOK_API void dump_pdata(const pdata *rec);
+
 /* st2 = 1, lock_time = now, login_err = last_succ = 0, st3 1 -> 0. */
 VARNOK_API int enable_token(pdata *rec);
 /* st2 = 0, lock_time = now. */

@@ -7,10 +7,13 @@
 #include "engine/challenge_response.h"
 #include "engine/code_cards.h"
 #include "engine/digest_question.h"
+#include "engine/key_select.h"
+#include "engine/key_update.h"
 #include "engine/mobile_token.h"
 #include "engine/operations.h"
 #include "engine/otp_primitives.h"
 #include "engine/primitives.h"
+#include "engine/puk_codes.h"
 
 namespace {
 
@@ -70,38 +73,71 @@ constexpr token_primitives with_responses(token_primitives p, gen_challenge_fn c
     return p;
 }
 
-// The rv5 family with the plain key selection: time OTPs that keep clear of
-// the challenge-response step, or event OTPs.
-constexpr token_primitives time_cr_primitives(otp_value_fn value, gen_challenge_fn challenge,
-                                              verify_response_fn verify, gen_response_fn gen)
+// PUK codes and key update of the rv5 family, on the OCRA or the SM3 suites.
+struct update_binding {
+    gen_puk_fn gen_puk;
+    key_update_fn key_update;
+};
+
+constexpr update_binding ocra_updates = {gen_puk_by_method_ocra, key_update_by_method_ocra};
+constexpr update_binding sm3_updates = {gen_puk_by_method_sm3, key_update_by_method_sm3};
+
+// Every key-selecting slot picks its key by the token's update method.
+constexpr token_primitives with_key_update(token_primitives p, gen_otp_fn gen_otp,
+                                           update_binding u)
 {
-    return with_responses(otp_primitives(value, time_gen_otp, time_verify_otp_cr,
-                                         time_resync_otp_cr, time_resync2_otp),
-                          challenge, verify, gen, gen_response_keysel_plain);
+    p.gen_otp = gen_otp;
+    p.verify_otp_keysel = verify_otp_keysel_by_method;
+    p.resync_otp_keysel = resync_otp_keysel_by_method;
+    p.resync2_otp_keysel = resync2_otp_keysel_by_method;
+    p.verify_response_keysel = verify_response_keysel_by_method;
+    p.gen_response_keysel = gen_response_keysel_by_method;
+    p.gen_puk = u.gen_puk;
+    p.key_update = u.key_update;
+    return p;
+}
+
+// The rv5 family: time OTPs that keep clear of the challenge-response
+// step, or event OTPs.
+constexpr token_primitives time_cr_primitives(otp_value_fn value, gen_challenge_fn challenge,
+                                              verify_response_fn verify, gen_response_fn gen,
+                                              update_binding u)
+{
+    return with_key_update(with_responses(otp_primitives(value, time_gen_otp, time_verify_otp_cr,
+                                                         time_resync_otp_cr, time_resync2_otp),
+                                          challenge, verify, gen, gen_response_keysel_plain),
+                           gen_otp_keysel_time, u);
 }
 
 constexpr token_primitives event_cr_primitives(otp_value_fn value, gen_challenge_fn challenge,
-                                               verify_response_fn verify, gen_response_fn gen)
+                                               verify_response_fn verify, gen_response_fn gen,
+                                               update_binding u)
 {
-    return with_responses(event_primitives(value), challenge, verify, gen,
-                          gen_response_keysel_plain);
+    return with_key_update(with_responses(event_primitives(value), challenge, verify, gen,
+                                          gen_response_keysel_plain),
+                           gen_otp_keysel_event, u);
 }
 
-const token_primitives rv5_primitives = time_cr_primitives(
-    hotp_generate, cr_gen_challenge_ocra, cr_verify_ocra, cr_gen_response_ocra);
-const token_primitives rv5sm3_primitives =
-    time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_sm3, cr_gen_response_sm3);
-const token_primitives rv5h_primitives = event_cr_primitives(
-    hotp_generate, cr_gen_challenge_ocra, cr_verify_event_ocra, cr_gen_response_event_ocra);
-const token_primitives rv5hsm3_primitives = event_cr_primitives(
-    sm3_otp_c, cr_gen_challenge_sm3, cr_verify_event_sm3, cr_gen_response_event_sm3);
-const token_primitives rv5th_primitives = time_cr_primitives(
-    hotp_generate, cr_gen_challenge_ocra, cr_verify_step_ocra, cr_gen_response_step_ocra);
-const token_primitives rv5th_sm3_primitives = time_cr_primitives(
-    sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3, cr_gen_response_step_sm3);
+const token_primitives rv5_primitives =
+    time_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_ocra,
+                       cr_gen_response_ocra, ocra_updates);
+const token_primitives rv5sm3_primitives = time_cr_primitives(
+    sm3_otp_t, cr_gen_challenge_sm3, cr_verify_sm3, cr_gen_response_sm3, sm3_updates);
+const token_primitives rv5h_primitives =
+    event_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_event_ocra,
+                        cr_gen_response_event_ocra, ocra_updates);
+const token_primitives rv5hsm3_primitives =
+    event_cr_primitives(sm3_otp_c, cr_gen_challenge_sm3, cr_verify_event_sm3,
+                        cr_gen_response_event_sm3, sm3_updates);
+const token_primitives rv5th_primitives =
+    time_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_step_ocra,
+                       cr_gen_response_step_ocra, ocra_updates);
+const token_primitives rv5th_sm3_primitives =
+    time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3,
+                       cr_gen_response_step_sm3, sm3_updates);
 const token_primitives rv5th_sm3_kdz_primitives =
     time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3_unchecked,
-                       cr_gen_response_step_sm3_unchecked);
+                       cr_gen_response_step_sm3_unchecked, sm3_updates);
 
 // The mobile types run the event and time primitives under the key derived
 // from their seed; mbrv5 answers with draft OCRA responses under that key,
@@ -210,6 +246,18 @@ constexpr token_type_descriptor cr_kind(const char *name, const token_primitives
     return d;
 }
 
+// The rv5 family: PUK codes and, but for rv5th, key update.
+constexpr token_type_descriptor rv5_kind(const char *name, const token_primitives *p,
+                                         bool key_update)
+{
+    token_type_descriptor d = cr_kind(name, p);
+    d.get_puk = get_puk_op;
+    d.get_puk2 = get_puk2_op;
+    if (key_update)
+        d.update_key = update_key_op;
+    return d;
+}
+
 constexpr token_type_descriptor hacd_kind(const token_primitives *p)
 {
     token_type_descriptor d = with_otp(no_operations("hacd", p));
@@ -239,8 +287,8 @@ constexpr token_type_descriptor with_digest_questions(token_type_descriptor d)
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
 const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
 const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
-const token_type_descriptor rv5_type = cr_kind("rv5", &rv5_primitives);
-const token_type_descriptor rv5sm3_type = cr_kind("rv5sm3", &rv5sm3_primitives);
+const token_type_descriptor rv5_type = rv5_kind("rv5", &rv5_primitives, true);
+const token_type_descriptor rv5sm3_type = rv5_kind("rv5sm3", &rv5sm3_primitives, true);
 const token_type_descriptor totpsm3_type = otp_kind("totpsm3", &totpsm3_primitives);
 const token_type_descriptor mbhotp_type =
     with_activation_codes(otp_kind("mbhotp", &mbhotp_primitives));
@@ -249,12 +297,13 @@ const token_type_descriptor mbtotp_type =
 // mbrv5: no PUK codes and no key update.
 const token_type_descriptor mbrv5_type =
     with_activation_codes(cr_kind("mbrv5", &mbrv5_primitives));
-const token_type_descriptor rv5h_type = cr_kind("rv5h", &rv5h_primitives);
-const token_type_descriptor rv5hsm3_type = cr_kind("rv5hsm3", &rv5hsm3_primitives);
-const token_type_descriptor rv5th_type = cr_kind("rv5th", &rv5th_primitives);
-const token_type_descriptor rv5th_sm3_type = cr_kind("rv5th_sm3", &rv5th_sm3_primitives);
+const token_type_descriptor rv5h_type = rv5_kind("rv5h", &rv5h_primitives, true);
+const token_type_descriptor rv5hsm3_type = rv5_kind("rv5hsm3", &rv5hsm3_primitives, true);
+const token_type_descriptor rv5th_type = rv5_kind("rv5th", &rv5th_primitives, false);
+const token_type_descriptor rv5th_sm3_type =
+    rv5_kind("rv5th_sm3", &rv5th_sm3_primitives, true);
 const token_type_descriptor rv5th_sm3_kdz_type =
-    with_digest_questions(cr_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives));
+    with_digest_questions(rv5_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives, true));
 const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
 const token_type_descriptor smsotp_type =
     with_otp(no_operations("smsotp", &smsotp_primitives));

@@ -1,0 +1,121 @@
+#include "engine/puk_codes.h"
+
+#include "algorithms/secure_memory.h"
+#include "engine/frame.h"
+#include "engine/key_update.h"
+
+namespace {
+
+enum puk_kind : uint32_t { PUK_NONE = 0, PUK_TIME = 1, PUK_CHALLENGE = 2 };
+
+// The key of one PUK computation; a derived key is wiped with it.
+struct puk_key {
+    const uint8_t *key = nullptr;
+    uint32_t len = 0;
+    uint8_t derived[TOKEN_KEY_MAX];
+
+    ~puk_key() { secure_wipe(derived, sizeof derived); }
+
+    int use(const uint8_t *k, uint32_t n)
+    {
+        if (!usable_key_length(n))
+            return VARNOK_E_KEY;
+        key = k;
+        len = n;
+        return VARNOK_OK;
+    }
+};
+
+int choose_key(const pdata *rec, key_selection form, puk_key *k)
+{
+    uint32_t state = update_state(rec);
+    if (form == KEYSEL_BOTH && state == UPDATE_PENDING) {
+        if (!usable_key_length(rec->key_len))
+            return VARNOK_E_KEY;
+        return k->use(rec->k2, rec->k2_len);
+    }
+    if (form == KEYSEL_DERIVED && state != UPDATE_COMMITTED) {
+        if (state != UPDATE_PENDING || rec->k2_len == 0)
+            return VARNOK_E_NO_UPDATE;
+        int r = derive_pending_key(rec, k->derived);
+        if (r != VARNOK_OK)
+            return r;
+        return k->use(k->derived, rec->key_len);
+    }
+    return k->use(rec->key, rec->key_len);
+}
+
+int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *out, int which,
+            key_selection form, puk_suite_fn suite)
+{
+    uint32_t word = (which == 0 ? rec->puk_itv : rec->puk2_itv) & 0xffff;
+    uint32_t kind = word >> 12;
+    if (kind == PUK_NONE)
+        return VARNOK_E_UNSUPPORTED;
+    puk_key k;
+    int r = choose_key(rec, form, &k);
+    if (r != VARNOK_OK)
+        return r;
+    uint32_t digits = (word >> 8) & 0x0f;
+    uint32_t interval = (word & 0xff) * 60;
+    switch (kind) {
+    case PUK_TIME:
+        return puk_time_code(rec, k.key, k.len, digits, interval, p->otp_value, out);
+    case PUK_CHALLENGE:
+        return puk_challenge_code(rec, k.key, k.len, digits, challenge, suite, out);
+    default:
+        return VARNOK_E_UNSUPPORTED;
+    }
+}
+
+} // namespace
+
+int puk_suite_response_ocra(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
+                            const char *challenge, char *out)
+{
+    return numeric_response(&ocra_update_suites, rec, key, key_len, digits, digits, challenge,
+                            out);
+}
+
+int puk_suite_response_sm3(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
+                           const char *challenge, char *out)
+{
+    return numeric_response(&sm3_update_suites, rec, key, key_len, digits, digits, challenge,
+                            out);
+}
+
+int puk_time_code(const pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
+                  uint32_t interval_seconds, otp_value_fn otp_value, char *out)
+{
+    varnok_time_t now = get_passcode_time();
+    if (interval_seconds == 0 || digits == 0)
+        return VARNOK_E_UNSUPPORTED;
+    // drift counts OTP steps of x seconds; the product wraps in 32 bits.
+    int32_t shift = static_cast<int32_t>(rec->x * static_cast<uint32_t>(rec->drift));
+    uint64_t seconds = static_cast<uint64_t>(now) + static_cast<uint64_t>(int64_t{shift}) -
+                       uint64_t{rec->t0};
+    otp_value(key, key_len, seconds / interval_seconds, rec->algid, digits, out);
+    return VARNOK_OK;
+}
+
+int puk_challenge_code(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
+                       const char *challenge, puk_suite_fn suite, char *out)
+{
+    if (challenge == nullptr)
+        return VARNOK_E_INPUT;
+    if (digits == 0)
+        return VARNOK_E_UNSUPPORTED;
+    return suite(rec, key, key_len, digits, challenge, out);
+}
+
+int gen_puk_by_method_ocra(const token_primitives *p, pdata *rec, const char *challenge,
+                           char *out, int which)
+{
+    return gen_puk(p, rec, challenge, out, which, key_selection_of(rec), puk_suite_response_ocra);
+}
+
+int gen_puk_by_method_sm3(const token_primitives *p, pdata *rec, const char *challenge,
+                          char *out, int which)
+{
+    return gen_puk(p, rec, challenge, out, which, key_selection_of(rec), puk_suite_response_sm3);
+}
