@@ -212,7 +212,8 @@ VARNOK_API int gen_chpass(varnok_time_t now, pdata *rec, char *out, const char *
 /* PUK code of PUK word 1 / word 2 into out (at least 16 bytes). */
 VARNOK_API int get_puk(pdata *rec, const char *challenge, char *out);
 VARNOK_API int get_puk2(pdata *rec, const char *challenge, char *out);
-/* HA code for challenge into out (at least 16 bytes). */
+/* HA code for challenge into out: at least 16 bytes, and upresp_len + 1 for an
+ * HA code card (hacd), whose codes are upresp_len characters. */
 VARNOK_API int gen_hacode(pdata *rec, const char *challenge, char *out);
 /* Random challenge of the token's suite into out (at least 65 bytes). */
 VARNOK_API int gen_chlg(pdata *rec, char *out);

@@ -2,6 +2,7 @@
 // are the RFC 6287 Appendix C vectors, or were computed with Python's hmac
 // and hashlib from the RFC's construction.
 #include "engine/challenge_response.h"
+#include "token_records.h"
 #include "varnok.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,27 @@
 
 namespace {
 
-enum : uint32_t { RV5 = 2, RV5SM3 = 5, RV5H = 10, RV5TH = 12, RV5TH_SM3 = 13 };
+enum : uint32_t {
+    RV5 = 2,
+    RV5SM3 = 5,
+    RV5H = 10,
+    RV5HSM3 = 11,
+    RV5TH = 12,
+    RV5TH_SM3 = 13,
+    RV5TH_SM3_KDZ = 14
+};
 
-const char KEY20[] = "12345678901234567890";
-const char KEY32[] = "12345678901234567890123456789012";
-const char KEY64[] = "1234567890123456789012345678901234567890123456789012345678901234";
+const char *const KEY20 = RFC_KEY_SHA1;
+const char *const KEY32 = RFC_KEY_SHA256;
+const char *const KEY64 = RFC_KEY_SHA512;
 
 // The RFC's time: T = 0x132d0b6 minutes.
 constexpr varnok_time_t RFC_TIME = 1206446760;
 constexpr uint64_t RFC_STEP = 0x132d0b6;
 
-// An assigned, enabled token with the given suites.
 pdata token(uint32_t type, const char *key, const char *cr_suite, const char *sig_suite = "")
 {
-    pdata r;
-    std::memset(&r, 0, sizeof r);
-    r.type = type;
-    r.st1 = 1;
-    r.st2 = 1;
-    r.otp_len = 6;
-    r.max_repeat = 10;
-    r.lock_interval = 0xffffffff;
-    r.key_len = static_cast<uint32_t>(std::strlen(key));
-    std::memcpy(r.key, key, r.key_len);
+    pdata r = make_token(type, key);
     std::strcpy(r.cr_suite, cr_suite);
     std::strcpy(r.sig_suite, sig_suite);
     return r;
@@ -100,6 +99,50 @@ TEST(ChallengeResponse, Rfc6287SignaturesOnAnRv5Token)
         EXPECT_EQ(check_sigpass(c.now, &r, c.response, "", c.challenge), 0);
         EXPECT_EQ(check_chpass(c.now, &r, c.response, "", c.challenge), 18);
     }
+}
+
+// Each kind of the family answers what it generates, in every bound slot.
+TEST(ChallengeResponse, EveryKindOfTheFamilyRoundTrips)
+{
+    // Event kinds count their responses on the OTP counter: no time element.
+    const char *const ocra = "OCRA-1:HOTP-SHA1-6:C-QN08-T1M";
+    const char *const sm3 = "OTP-SM3-6:C-QN08-T1M";
+    struct Case {
+        uint32_t type;
+        const char *suite;
+    } cases[] = {{RV5, ocra},
+                 {RV5SM3, sm3},
+                 {RV5H, "OCRA-1:HOTP-SHA1-6:C-QN08"},
+                 {RV5HSM3, "OTP-SM3-6:C-QN08"},
+                 {RV5TH, ocra},
+                 {RV5TH_SM3, sm3},
+                 {RV5TH_SM3_KDZ, sm3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        pdata r = token(c.type, KEY20, c.suite, c.suite);
+        std::strcpy(r.ha_suite, c.suite);
+        char out[65] = "";
+        ASSERT_EQ(gen_chlg(&r, out), 0);
+        std::string challenge = out;
+        std::string response = chpass(RFC_TIME, &r, challenge.c_str());
+        EXPECT_EQ(check_chpass(RFC_TIME, &r, response.c_str(), "", challenge.c_str()), 0);
+        ASSERT_EQ(gen_sigpass(RFC_TIME + 60, &r, out, "20131024"), 0);
+        EXPECT_EQ(check_sigpass(RFC_TIME + 60, &r, out, "", "20131024"), 0);
+        EXPECT_EQ(gen_hacode(&r, "12345678", out), 0);
+        EXPECT_EQ(std::strlen(out), 6u);
+        ASSERT_EQ(genotp(RFC_TIME + 120, &r, out), 0);
+        EXPECT_EQ(check_password(RFC_TIME + 120, &r, out, ""), 0);
+    }
+}
+
+TEST(ChallengeResponse, WrongResponsesLockTheToken)
+{
+    pdata r = token(RV5TH, KEY20, "OCRA-1:HOTP-SHA1-6:C-QN08-T1M");
+    r.max_repeat = 2;
+    EXPECT_EQ(check_chpass(RFC_TIME, &r, "000000", "", "12345678"), 4);
+    EXPECT_EQ(check_chpass(RFC_TIME, &r, "000000", "", "12345678"), 9);
+    EXPECT_EQ(r.st2, 2u);
+    EXPECT_EQ(check_chpass(RFC_TIME, &r, "880663", "", "12345678"), 9);
 }
 
 TEST(ChallengeResponse, GeneratedChallengesFollowTheSuite)

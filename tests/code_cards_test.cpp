@@ -3,6 +3,7 @@
 // counters); HA codes were computed with Python's hmac from the same
 // construction.
 #include "engine/code_cards.h"
+#include "token_records.h"
 #include "varnok.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,12 @@ namespace {
 
 enum : uint32_t { NORMALCD = 20, MATRIXCD = 21, HACD = 22 };
 
-const char KEY[] = "12345678901234567890";
-
+// A fresh card whose first code is t0.
 pdata card(uint32_t type, uint32_t t0, uint32_t otp_len)
 {
-    pdata r;
-    std::memset(&r, 0, sizeof r);
-    r.type = type;
-    r.st1 = 1;
-    r.st2 = 1;
-    r.max_repeat = 10;
-    r.lock_interval = 0xffffffff;
-    r.otp_len = otp_len;
+    pdata r = make_token(type, RFC_KEY_SHA1, otp_len);
     r.t0 = t0;
     r.auth_base = t0;
-    r.key_len = sizeof KEY - 1;
-    std::memcpy(r.key, KEY, r.key_len);
     return r;
 }
 

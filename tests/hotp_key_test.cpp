@@ -3,7 +3,7 @@
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
 #include "algorithms/otp_digits.h"
-#include "algorithms/sha_ext.h"
+#include "compression_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,9 @@ std::vector<uint8_t> pattern(size_t n, unsigned seed)
     return v;
 }
 
-// SHA-1 and SHA-256 candidates compress on the SHA extensions where the
-// processor has them, else through the portable code: run both.
-class HotpKey : public testing::TestWithParam<int> {
-protected:
-    void SetUp() override { sha_ext_select(GetParam()); }
-    void TearDown() override { sha_ext_select(1); }
-};
-
-INSTANTIATE_TEST_SUITE_P(CompressionPaths, HotpKey, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int> &p) {
-                             return p.param ? "extensions" : "portable";
-                         });
+// The SHA-1 and SHA-256 candidates take shortcuts of their own on each
+// compression path.
+VARNOK_BOTH_COMPRESSION_PATHS(HotpKey);
 
 TEST_P(HotpKey, MatchesHotpGenerateOverCounters)
 {

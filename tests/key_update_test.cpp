@@ -73,7 +73,14 @@ enum Action {
     GEN_OTP,
     GEN_RESPONSE,
     UPDATE_MUTUAL1,
+    UPDATE_SERVER,
+    UPDATE_TOKEN2,
 };
+
+bool is_update(Action a)
+{
+    return a == UPDATE_MUTUAL1 || a == UPDATE_SERVER || a == UPDATE_TOKEN2;
+}
 
 struct Transition {
     const char *what;
@@ -127,6 +134,13 @@ int run(Action a, pdata *r, const std::string &new_key, std::string *out)
     case UPDATE_MUTUAL1:
         rc = update_key(r, CHALLENGE, NONCE_QUESTION, text);
         break;
+    case UPDATE_SERVER:
+        rc = update_key(r, nullptr, nullptr, text);
+        break;
+    case UPDATE_TOKEN2:
+        // The question and its response under "OCRA-1:HOTP-SHA1-6:QN64".
+        rc = update_key(r, "12345678740202", nullptr, text);
+        break;
     }
     *out = text;
     return rc;
@@ -146,6 +160,16 @@ TEST(KeyUpdate, StateTransitions)
          M1 | ONE_TIME | COMMITTED, false},
         {"one-time server-1 update used", RV5, S1 | ONE_TIME | COMMITTED, NO_K2, UPDATE_MUTUAL1,
          24, S1 | ONE_TIME | COMMITTED, false},
+        {"server-1 starts an update", RV5, S1, NO_K2, UPDATE_SERVER, 0, S1 | PENDING, false},
+        {"server-2 after a commit", RV5, S2 | COMMITTED, NO_K2, UPDATE_SERVER, 0, S2 | PENDING,
+         false},
+        {"server-1 pending: the same code again", RV5, S1 | PENDING, K2_MATERIAL, UPDATE_SERVER,
+         0, S1 | PENDING, false},
+        {"server-1 pending without code: a new one", RV5, S1 | PENDING, NO_K2, UPDATE_SERVER, 0,
+         S1 | PENDING, false},
+        {"token-2 starts an update", RV5, T2, NO_K2, UPDATE_TOKEN2, 0, T2 | PENDING, false},
+        {"token-2 replaces a pending update", RV5, T2 | PENDING, K2_MATERIAL, UPDATE_TOKEN2, 0,
+         T2 | PENDING, false},
         {"no update method", RV5, 0, NO_K2, UPDATE_MUTUAL1, 10, 0, false},
         {"method bits naming no method", RV5, 0x60, NO_K2, UPDATE_MUTUAL1, 10, 0x60, false},
 
@@ -220,8 +244,16 @@ TEST(KeyUpdate, StateTransitions)
         EXPECT_EQ(key_of(r), c.new_key_after ? new_key : OLD_KEY);
         if ((c.st_new_after & 7) != PENDING) {
             EXPECT_EQ(r.k2_len, 0u);
-        } else if (c.action != UPDATE_MUTUAL1 || c.result != 0) {
+        } else if (!is_update(c.action) || c.result != 0) {
             EXPECT_EQ(k2_of(r), k2_of(before));
+        } else if (c.action == UPDATE_SERVER) {
+            // The code handed out is what k2 holds.
+            EXPECT_EQ(k2_of(r), out);
+        } else if (c.action == UPDATE_TOKEN2) {
+            EXPECT_EQ(k2_of(r), "12345678740202");
+        }
+        if (c.action == UPDATE_SERVER && c.k2 == K2_MATERIAL) {
+            EXPECT_EQ(out, MATERIAL);
         }
         EXPECT_TRUE(survives_storage(r));
 

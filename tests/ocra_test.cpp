@@ -8,6 +8,8 @@
 #include "algorithms/ocra.h"
 #include "algorithms/ocra_input.h"
 
+#include "challenge_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,32 +21,22 @@
 
 namespace {
 
-const std::string KEY20 = "12345678901234567890";
-const std::string KEY32 = KEY20 + "123456789012";
-const std::string KEY64 = KEY20 + KEY20 + KEY20 + "1234";
-// T = 0x132d0b6 minutes, the time of the RFC's time-based vectors.
-const uint64_t RFC_SECONDS = 1206446760;
-
-struct HandleFree {
-    void operator()(ocra_handle *h) const { ocra_free(h); }
-};
-using Handle = std::unique_ptr<ocra_handle, HandleFree>;
+const Engine<ocra_handle> OCRA = {ocra_new, ocra_free, ocra_set_question, ocra_compute};
+using Handle = Owned<ocra_handle>;
 
 Handle make(const char *suite, const std::string &key)
 {
-    return Handle(ocra_new(suite, reinterpret_cast<const uint8_t *>(key.data()),
-                           static_cast<uint32_t>(key.size())));
+    return make_handle(OCRA, suite, key);
 }
 
 int set_q(const Handle &h, const std::string &q)
 {
-    return ocra_set_question(h.get(), q.data(), static_cast<uint32_t>(q.size()));
+    return set_question_text(OCRA, h.get(), q);
 }
 
 std::string compute(const Handle &h)
 {
-    char out[16] = "unset";
-    return ocra_compute(h.get(), out, nullptr) != nullptr ? std::string(out) : "<null>";
+    return compute_text(OCRA, h.get());
 }
 
 // ---------------------------------------------------------------- tokenizer
@@ -132,13 +124,17 @@ TEST(OcraSuite, AcceptedSuitesAndTheirLayout)
         {"OCRA-1::HOTP--SHA1-6:QN08", 0, 6, 0, 1, 8, 0, 0, 0, 0, 154},
         {"OCRA-1:HOTP-SHA1-6:C", 0, 6, 1, 0, 0, 0, 0, 0, 0, 20 + 1 + 8 + 128},
         {"OCRA-v9:HOTP-SHA2xx-10:QA64", 1, 10, 0, 2, 64, 0, 0, 0, 0, 27 + 1 + 128},
-        {"OCRA-1:HOTP-SHA5zz-4:QH04-PSHA2ab-S064", 2, 4, 0, 3, 4, 1, 1, 64, 0, 38 + 1 + 128 + 32 + 64},
-        {"OCRA-1:HOTP-SHA1-6:QA08-PSHA512-S512", 0, 6, 0, 2, 8, 1, 2, 512, 0, 36 + 1 + 128 + 64 + 512},
+        {"OCRA-1:HOTP-SHA5zz-4:QH04-PSHA2ab-S064", 2, 4, 0, 3, 4, 1, 1, 64, 0,
+         38 + 1 + 128 + 32 + 64},
+        {"OCRA-1:HOTP-SHA1-6:QA08-PSHA512-S512", 0, 6, 0, 2, 8, 1, 2, 512, 0,
+         36 + 1 + 128 + 64 + 512},
         {"OCRA-1:HOTP-SHA1-6:QN08-T30S", 0, 6, 0, 1, 8, 0, 0, 0, 30, 152 + 5 + 8},
         {"OCRA-1:HOTP-SHA1-6:QN08-T1H30M", 0, 6, 0, 1, 8, 0, 0, 0, 5400, 152 + 7 + 8},
         {"OCRA-1:HOTP-SHA1-6:QN08-t2m5", 0, 6, 0, 1, 8, 0, 0, 0, 120, 152 + 5 + 8},
-        {"OCRA-1:HOTP-SHA1-6:QN08-T4294967295S", 0, 6, 0, 1, 8, 0, 0, 0, 4294967295u, 152 + 13 + 8},
-        {"OCRA-1:HOTP-SHA1-6:QN08-T1M99999999999999999999", 0, 6, 0, 1, 8, 0, 0, 0, 60, 152 + 24 + 8},
+        {"OCRA-1:HOTP-SHA1-6:QN08-T4294967295S", 0, 6, 0, 1, 8, 0, 0, 0, 4294967295u,
+         152 + 13 + 8},
+        {"OCRA-1:HOTP-SHA1-6:QN08-T1M99999999999999999999", 0, 6, 0, 1, 8, 0, 0, 0, 60,
+         152 + 24 + 8},
         // A later P, S or T token replaces an earlier one.
         {"OCRA-1:HOTP-SHA1-6:QN08-S064-S128-T1M-T2M", 0, 6, 0, 1, 8, 0, 0, 128, 120,
          152 + 18 + 128 + 8},
@@ -237,6 +233,20 @@ TEST(OcraInput, GrowsInPowersOfTwoAndNeverShrinks)
     EXPECT_EQ(in.capacity, 1024u);
     ocra_input_release(&in);
     EXPECT_EQ(in.data, nullptr);
+}
+
+TEST(OcraInput, ReleaseWipesTheKey)
+{
+    ocra_handle h = {};
+    const uint8_t *key = reinterpret_cast<const uint8_t *>(KEY20.data());
+    ASSERT_EQ(ocra_setup(&h, "OCRA-1:HOTP-SHA1-6:QN08", key, 20), 0);
+    EXPECT_EQ(h.in.key_len, 20u);
+    ocra_release(&h);
+    EXPECT_EQ(h.in.key_len, 0u);
+    EXPECT_EQ(h.in.data, nullptr);
+    EXPECT_EQ(h.question_text, nullptr);
+    const uint8_t zeros[sizeof h.in.key] = {};
+    EXPECT_EQ(std::memcmp(h.in.key, zeros, sizeof zeros), 0);
 }
 
 TEST(OcraSuite, ReparseRefusesWhatDoesNotFit)
@@ -618,7 +628,7 @@ TEST(OcraVerify, WindowsAndWhatStaysInDataInput)
 TEST(OcraVerify, NeverAcceptsWithoutKeyOrResponse)
 {
     const char *suite = "OCRA-1:HOTP-SHA1-6:QN08";
-    Handle keyless(ocra_new(suite, nullptr, 0));
+    Handle keyless = make(suite, "");
     ASSERT_TRUE(keyless);
     set_q(keyless, "00000000");
     EXPECT_EQ(compute(keyless), ""); // the refused HMAC gives no code
@@ -672,8 +682,7 @@ TEST(OcraGenQuestion, LengthRuleFormatAndAdoption)
         {"OCRA-1:HOTP-SHA1-6:QN64", "0123456789", true, 61, 61},
         {"OCRA-1:HOTP-SHA1-6:QN08", "0123456789", false, 0, 8},
         {"OCRA-1:HOTP-SHA1-6:QH16", "0123456789abcdef", true, 16, 16},
-        {"OCRA-1:HOTP-SHA1-6:QA64", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
-         true, 64, 64},
+        {"OCRA-1:HOTP-SHA1-6:QA64", ALNUM, true, 64, 64},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, KEY20);

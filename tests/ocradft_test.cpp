@@ -5,6 +5,8 @@
 #include "algorithms/ocra.h"
 #include "algorithms/ocradft.h"
 
+#include "challenge_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,31 +15,23 @@
 
 namespace {
 
-const std::string KEY20 = "12345678901234567890";
-const std::string KEY32 = KEY20 + "123456789012";
-const std::string KEY64 = KEY20 + KEY20 + KEY20 + "1234";
-const uint64_t RFC_SECONDS = 1206446760;
-
-struct HandleFree {
-    void operator()(ocradft_handle *h) const { ocradft_free(h); }
-};
-using Handle = std::unique_ptr<ocradft_handle, HandleFree>;
+const Engine<ocradft_handle> OCRADFT = {ocradft_new, ocradft_free, ocradft_set_question,
+                                         ocradft_compute};
+using Handle = Owned<ocradft_handle>;
 
 Handle make(const char *suite, const std::string &key)
 {
-    return Handle(ocradft_new(suite, reinterpret_cast<const uint8_t *>(key.data()),
-                              static_cast<uint32_t>(key.size())));
+    return make_handle(OCRADFT, suite, key);
 }
 
 int set_q(const Handle &h, const std::string &q)
 {
-    return ocradft_set_question(h.get(), q.data(), static_cast<uint32_t>(q.size()));
+    return set_question_text(OCRADFT, h.get(), q);
 }
 
 std::string compute(const Handle &h)
 {
-    char out[16] = "unset";
-    return ocradft_compute(h.get(), out, nullptr) != nullptr ? std::string(out) : "<null>";
+    return compute_text(OCRADFT, h.get());
 }
 
 TEST(OcradftRfc6287, AlphanumericVectorsApplyUnchanged)
@@ -127,8 +121,7 @@ TEST(OcradftGenQuestion, BytewiseCharactersBecomeTheQuestion)
         {"OCRA-1:HOTP-SHA1-6:QN08", "0123456789", 8, 8},
         {"OCRA-1:HOTP-SHA1-6:QN08", "0123456789", 1, 4},
         {"OCRA-1:HOTP-SHA1-6:QH10", "0123456789abcdef", 0, 10},
-        {"OCRA-1:HOTP-SHA1-6:QA20", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
-         40, 20},
+        {"OCRA-1:HOTP-SHA1-6:QA20", ALNUM, 40, 20},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, KEY20);
@@ -161,7 +154,7 @@ TEST(OcradftVerify, SameSearchAndFailureValuesAsOcra)
     EXPECT_EQ(ocradft_verify(h.get(), 1, 0, at12.c_str()), 0);
     EXPECT_EQ(ocradft_get_counter(h.get()), 12u);
 
-    Handle keyless(ocradft_new("OCRA-1:HOTP-SHA1-6:QN08", nullptr, 0));
+    Handle keyless = make("OCRA-1:HOTP-SHA1-6:QN08", "");
     set_q(keyless, "00000000");
     EXPECT_EQ(compute(keyless), "");
     EXPECT_EQ(ocradft_verify(keyless.get(), 0, 0, ""), -1);

@@ -4,6 +4,8 @@
 // to 16 bytes, the eight digest words summed), not from this library.
 #include "algorithms/sm3ocra.h"
 
+#include "challenge_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,28 +14,23 @@
 
 namespace {
 
-const std::string KEY = "12345678901234567890";
+const Engine<sm3ocra_handle> SM3OCRA = {sm3ocra_new, sm3ocra_free, sm3ocra_set_question,
+                                        sm3ocra_compute};
+using Handle = Owned<sm3ocra_handle>;
 
-struct HandleFree {
-    void operator()(sm3ocra_handle *h) const { sm3ocra_free(h); }
-};
-using Handle = std::unique_ptr<sm3ocra_handle, HandleFree>;
-
-Handle make(const char *suite, const std::string &key = KEY)
+Handle make(const char *suite, const std::string &key = KEY20)
 {
-    return Handle(sm3ocra_new(suite, reinterpret_cast<const uint8_t *>(key.data()),
-                              static_cast<uint32_t>(key.size())));
+    return make_handle(SM3OCRA, suite, key);
 }
 
 int set_q(const Handle &h, const std::string &q)
 {
-    return sm3ocra_set_question(h.get(), q.data(), static_cast<uint32_t>(q.size()));
+    return set_question_text(SM3OCRA, h.get(), q);
 }
 
 std::string compute(const Handle &h)
 {
-    char out[16] = "unset";
-    return sm3ocra_compute(h.get(), out, nullptr) != nullptr ? std::string(out) : "<null>";
+    return compute_text(SM3OCRA, h.get());
 }
 
 TEST(Sm3ocraSuite, AcceptedAndRefused)
@@ -194,7 +191,7 @@ TEST(Sm3ocraVerify, NeverAcceptsWithoutTheKey)
 {
     // Without a key the response is SM3 over public fields only: anyone
     // could compute it, so verification must refuse it.
-    Handle keyless(sm3ocra_new("OTP-SM3-6:C-QN08-T1M", nullptr, 0));
+    Handle keyless = make("OTP-SM3-6:C-QN08-T1M", "");
     ASSERT_TRUE(keyless);
     sm3ocra_set_counter(keyless.get(), 2);
     sm3ocra_set_time(keyless.get(), 60);
@@ -214,7 +211,8 @@ TEST(Sm3ocraVerify, NeverAcceptsWithoutTheKey)
     EXPECT_EQ(sm3ocra_verify(h.get(), 0, 0, "414956"), 0);
     EXPECT_EQ(sm3ocra_verify(nullptr, 0, 0, "414956"), -1);
     EXPECT_EQ(sm3ocra_set_key(keyless.get(), nullptr, 4), -1);
-    EXPECT_EQ(sm3ocra_set_key(keyless.get(), reinterpret_cast<const uint8_t *>(KEY.data()), 20), 0);
+    const uint8_t *key = reinterpret_cast<const uint8_t *>(KEY20.data());
+    EXPECT_EQ(sm3ocra_set_key(keyless.get(), key, 20), 0);
     EXPECT_EQ(sm3ocra_verify(keyless.get(), 0, 0, "414956"), 0);
 }
 
@@ -228,7 +226,7 @@ TEST(Sm3ocraGenQuestion, LengthRuleAndAdoption)
         {"OTP-SM3-6:QN64", "0123456789", 0, 64},
         {"OTP-SM3-6:QN64", "0123456789", 13, 13},
         {"OTP-SM3-6:QH08", "0123456789abcdef", 9, 8},
-        {"OTP-SM3-6:QA12", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 12, 12},
+        {"OTP-SM3-6:QA12", ALNUM, 12, 12},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite);

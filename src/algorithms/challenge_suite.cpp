@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-const char CHALLENGE_SUITE_DELIMITERS[] = "-:";
-
 namespace {
+
+constexpr uint32_t SUITE_TOKENS_LIMIT = 10;
 
 // The character set of random questions: A uses all 62, H the first 16
 // (lowercase hexadecimal), N the first 10.
@@ -68,6 +68,15 @@ int random_digit_groups(char *out, uint32_t n)
 
 } // namespace
 
+int split_suite(const char *text, uint32_t min, uint32_t max, split_token_fn check, void *context)
+{
+    suite_token tokens[SUITE_TOKENS_LIMIT];
+    if (max > SUITE_TOKENS_LIMIT)
+        return -1;
+    uint32_t n = split_tokens(text, "-:", tokens, max, check, context);
+    return n >= min && n <= max ? 0 : -1;
+}
+
 int suite_token_is(const suite_token *t, const char *word)
 {
     std::size_t n = std::strlen(word);
@@ -112,12 +121,22 @@ int parse_question_token(const suite_token *t, uint32_t *format, uint32_t *q_max
     default:
         return -1;
     }
-    uint32_t max = static_cast<uint32_t>(t->start[2] - '0') * 10 + static_cast<uint32_t>(t->start[3] - '0');
+    uint32_t max = static_cast<uint32_t>((t->start[2] - '0') * 10 + (t->start[3] - '0'));
     if (max < CHALLENGE_Q_MIN || max > CHALLENGE_Q_MAX)
         return -1;
     *format = f;
     *q_max = max;
     return 0;
+}
+
+int parse_counter_or_question(const suite_token *t, uint32_t *has_counter, uint32_t *format,
+                              uint32_t *q_max)
+{
+    if (suite_token_is(t, "C")) {
+        *has_counter = 1;
+        return 0;
+    }
+    return parse_question_token(t, format, q_max);
 }
 
 int parse_time_token(const suite_token *t, uint32_t *step)

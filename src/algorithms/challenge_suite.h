@@ -14,8 +14,10 @@ constexpr uint32_t CHALLENGE_Q_FIELD = 128;
 constexpr uint32_t CHALLENGE_Q_MIN = 4;
 constexpr uint32_t CHALLENGE_Q_MAX = 64;
 
-// The delimiters of every suite text.
-extern const char CHALLENGE_SUITE_DELIMITERS[];
+// Splits a suite text at '-' and ':' (runs counting as one), checking each
+// of the first max tokens with the callback; 0 when every token passed and
+// there are min to max of them (max at most 10), else -1.
+int split_suite(const char *text, uint32_t min, uint32_t max, split_token_fn check, void *context);
 
 // 1 when the token is word, ignoring the case of letters.
 int suite_token_is(const suite_token *t, const char *word);
@@ -24,6 +26,10 @@ int suite_token_is(const suite_token *t, const char *word);
 int parse_digits_token(const suite_token *t, uint32_t *digits);
 // Q, then A, N or H, then two digits giving a maximum of 4 to 64.
 int parse_question_token(const suite_token *t, uint32_t *format, uint32_t *q_max);
+// "C" (setting *has_counter) or a question token: the token after the
+// digits of every suite.
+int parse_counter_or_question(const suite_token *t, uint32_t *has_counter, uint32_t *format,
+                              uint32_t *q_max);
 // T, then groups of a number and a unit (S, M, H) summed into the step;
 // digits without a unit add nothing. A total of 0 or above 2^32 - 1 is
 // refused.

@@ -1,12 +1,9 @@
 #include "algorithms/hmac_by_id.h"
 
-#include "algorithms/secure_memory.h"
 #include "algorithms/sha1.h"
 #include "algorithms/sha256.h"
 #include "algorithms/sha512.h"
 #include "algorithms/sm3.h"
-
-#include <cstring>
 
 void hash_select(uint32_t hash_id, hash_selection *sel)
 {
@@ -57,28 +54,22 @@ void hmac_by_id(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32
         key_len > HMAC_BY_ID_MAX_INPUT || msg_len == 0 || msg_len > HMAC_BY_ID_MAX_INPUT)
         return;
 
-    hash_selection sel;
-    hash_select(hash_id, &sel);
-
-    uint8_t k0[HASH_MAX_BLOCK] = {0};
-    if (key_len > sel.block_len)
-        sel.hash(key, static_cast<int>(key_len), k0, nullptr);
-    else
-        std::memcpy(k0, key, key_len);
-
-    // One pad block followed by the message, or by the inner digest.
-    uint8_t work[HASH_MAX_BLOCK + HMAC_BY_ID_MAX_INPUT];
-    for (uint32_t i = 0; i < sel.block_len; i++)
-        work[i] = k0[i] ^ 0x36;
-    std::memcpy(work + sel.block_len, msg, msg_len);
-    sel.hash(work, static_cast<int>(sel.block_len + msg_len), out, out_len);
-
-    for (uint32_t i = 0; i < sel.block_len; i++)
-        work[i] = k0[i] ^ 0x5c;
-    std::memcpy(work + sel.block_len, out, sel.digest_len);
-    sel.hash(work, static_cast<int>(sel.block_len + sel.digest_len), out, out_len);
-
-    uint32_t used = sel.block_len + (msg_len > sel.digest_len ? msg_len : sel.digest_len);
-    secure_wipe(work, used);
-    secure_wipe(k0, sizeof k0);
+    // The bounds keep both lengths well inside the hashes' int lengths.
+    int klen = static_cast<int>(key_len), mlen = static_cast<int>(msg_len);
+    switch (hash_id) {
+    case HASH_ID_SHA256:
+        hmac_sha256(key, klen, msg, mlen, out, out_len);
+        break;
+    case HASH_ID_SHA512:
+        hmac_sha512(key, klen, msg, mlen, out, out_len);
+        break;
+    case HASH_ID_SM3_20:
+    case HASH_ID_SM3_24:
+    case HASH_ID_SM3:
+        sm3_hmac_ex(key, klen, msg, mlen, out, out_len, hash_id);
+        break;
+    default:
+        hmac_sha1(key, klen, msg, mlen, out, out_len);
+        break;
+    }
 }

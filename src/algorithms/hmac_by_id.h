@@ -21,9 +21,8 @@ enum : uint32_t {
 
 // Longest key and message hmac_by_id accepts.
 constexpr uint32_t HMAC_BY_ID_MAX_INPUT = 4096;
-// Largest digest and block of the selectable hashes.
+// Largest digest of the selectable hashes.
 constexpr uint32_t HASH_MAX_DIGEST = 64;
-constexpr uint32_t HASH_MAX_BLOCK = 128;
 
 struct hash_selection {
     uint32_t digest_len;
@@ -36,8 +35,8 @@ void hash_select(uint32_t hash_id, hash_selection *sel);
 // Digest length of a listed hash id; 0 for any other value (no fallback).
 uint32_t digest_length(uint32_t hash_id);
 
-// HMAC of msg under key with the hash of hash_id into out (64 bytes
-// suffice); *out_len, when given, receives the digest length. Refuses,
+// HMAC (RFC 2104) of msg under key with the hash of hash_id into out (64
+// bytes suffice); *out_len, when given, receives the digest length. Refuses,
 // writing neither out nor *out_len, a NULL key, msg or out and a key or
 // message length of 0 or above 4096.
 void hmac_by_id(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32_t msg_len,

@@ -30,10 +30,10 @@ struct hotp_key {
     uint32_t hash_id;    // normalised: an unknown id is stored as SHA-1
     uint32_t digest_len; // 0 while the key is unusable
     union {
-        // SHA-1 (5 words) and SHA-256 (8 words): the chaining words alone.
+        sha1_hmac_key sha1;
         struct {
-            uint32_t inner[8], outer[8];
-        } words;
+            sha256_context inner, outer;
+        } sha256;
         struct {
             sha512_context inner, outer;
         } sha512;

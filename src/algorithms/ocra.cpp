@@ -8,13 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-struct ocra_handle {
-    ocra_input in;
-    // Text of numeric and hexadecimal questions, converted into Q at each
-    // compute; allocated at the first such suite and kept.
-    char *question_text;
-};
-
 namespace {
 
 constexpr uint32_t QUESTION_TEXT_SIZE = CHALLENGE_Q_FIELD + 1;
@@ -24,9 +17,11 @@ int is_delimiter(char c, const char *set)
     return std::strchr(set, c) != nullptr;
 }
 
-int is_text_format(uint32_t format)
+// Whether the handle keeps its questions as text to convert (N and H
+// questions of the OCRA engine) rather than in Q.
+int keeps_text(const ocra_handle *h, uint32_t format)
 {
-    return format == OCRA_QUESTION_NUMERIC || format == OCRA_QUESTION_HEX;
+    return !h->draft && (format == OCRA_QUESTION_NUMERIC || format == OCRA_QUESTION_HEX);
 }
 
 int ensure_question_text(ocra_handle *h)
@@ -40,7 +35,7 @@ int ensure_question_text(ocra_handle *h)
 // question text for N and H suites, straight into Q for the others.
 int write_question(ocra_handle *h, uint32_t at, const char *chars, uint32_t n)
 {
-    if (is_text_format(h->in.suite.q_format)) {
+    if (keeps_text(h, h->in.suite.q_format)) {
         if (h->question_text == nullptr || at + n > CHALLENGE_Q_FIELD)
             return -1;
         std::memcpy(h->question_text + at, chars, n);
@@ -65,7 +60,7 @@ void shift_nibble_left(uint8_t *b, uint32_t n)
 int ocra_convert_question(ocra_handle *h)
 {
     uint32_t format = h->in.suite.q_format;
-    if (h->in.q_len == 0 || !is_text_format(format) || h->question_text == nullptr)
+    if (h->in.q_len == 0 || !keeps_text(h, format) || h->question_text == nullptr)
         return 0;
     char *text = h->question_text;
     h->in.q_len = strip_dots(text, h->in.q_len);
@@ -152,17 +147,34 @@ uint32_t strip_dots(char *buf, uint32_t len)
     return n;
 }
 
-ocra_handle *ocra_new(const char *suite, const uint8_t *key, uint32_t key_len)
+int ocra_setup(ocra_handle *h, const char *suite, const uint8_t *key, uint32_t key_len)
 {
-    ocra_handle *h = static_cast<ocra_handle *>(std::calloc(1, sizeof(ocra_handle)));
-    if (h == nullptr)
-        return nullptr;
     if (suite != nullptr && ocra_set_suite(h, suite) != 0) {
-        ocra_free(h);
-        return nullptr;
+        ocra_release(h);
+        return -1;
     }
     if (key != nullptr && key_len > 0)
         challenge_set_key(h->in.key, &h->in.key_len, key, key_len);
+    return 0;
+}
+
+void ocra_release(ocra_handle *h)
+{
+    ocra_input_release(&h->in);
+    if (h->question_text != nullptr) {
+        secure_wipe(h->question_text, QUESTION_TEXT_SIZE);
+        std::free(h->question_text);
+        h->question_text = nullptr;
+    }
+}
+
+ocra_handle *ocra_new(const char *suite, const uint8_t *key, uint32_t key_len)
+{
+    ocra_handle *h = static_cast<ocra_handle *>(std::calloc(1, sizeof(ocra_handle)));
+    if (h != nullptr && ocra_setup(h, suite, key, key_len) != 0) {
+        std::free(h);
+        return nullptr;
+    }
     return h;
 }
 
@@ -170,11 +182,7 @@ void ocra_free(ocra_handle *h)
 {
     if (h == nullptr)
         return;
-    ocra_input_release(&h->in);
-    if (h->question_text != nullptr) {
-        secure_wipe(h->question_text, QUESTION_TEXT_SIZE);
-        std::free(h->question_text);
-    }
+    ocra_release(h);
     secure_wipe(h, sizeof *h);
     std::free(h);
 }
@@ -190,7 +198,7 @@ int ocra_set_suite(ocra_handle *h, const char *suite)
         return -1;
     ocra_suite s;
     if (ocra_parse_suite(suite, &s) != 0 || ocra_input_expand(&h->in, s.data_input_len) != 0 ||
-        (is_text_format(s.q_format) && ensure_question_text(h) != 0)) {
+        (keeps_text(h, s.q_format) && ensure_question_text(h) != 0)) {
         ocra_input_clear_suite(&h->in);
         return -1;
     }
@@ -204,7 +212,7 @@ int ocra_reparse_suite(ocra_handle *h, const char *suite)
         return -1;
     ocra_suite s;
     if (ocra_parse_suite(suite, &s) != 0 || s.data_input_len > h->in.capacity ||
-        (is_text_format(s.q_format) && h->question_text == nullptr)) {
+        (keeps_text(h, s.q_format) && h->question_text == nullptr)) {
         ocra_input_clear_suite(&h->in);
         return -1;
     }
@@ -280,7 +288,7 @@ int ocra_set_session(ocra_handle *h, const uint8_t *data, uint32_t len)
 int ocra_set_question(ocra_handle *h, const char *question, uint32_t len)
 {
     uint32_t n;
-    if (h == nullptr || question_take(h->in.suite.q_format, h->in.suite.q_max, h->in.q_len, question, len, 0, &n) != 0)
+    if (h == nullptr || ocra_input_take_question(&h->in, question, len, 0, &n) != 0)
         return -1;
     ocra_input_clear_question(&h->in);
     h->in.q_len = 0;
@@ -293,7 +301,7 @@ int ocra_set_question(ocra_handle *h, const char *question, uint32_t len)
 int ocra_append_question(ocra_handle *h, const char *piece, uint32_t len)
 {
     uint32_t n;
-    if (h == nullptr || question_take(h->in.suite.q_format, h->in.suite.q_max, h->in.q_len, piece, len, 1, &n) != 0 ||
+    if (h == nullptr || ocra_input_take_question(&h->in, piece, len, 1, &n) != 0 ||
         write_question(h, h->in.q_len, piece, n) != 0)
         return -1;
     h->in.q_len += n;
@@ -336,7 +344,8 @@ char *ocra_gen_question(ocra_handle *h, char *out, uint32_t *len)
         h->in.suite.q_max > CHALLENGE_Q_MAX)
         return nullptr;
     uint32_t n = random_question_length(h->in.suite.q_max, len);
-    if (random_question(h->in.suite.q_format, RANDOM_DIGITS_GROUPED, out, n) != 0)
+    random_digits_mode mode = h->draft ? RANDOM_DIGITS_BYTEWISE : RANDOM_DIGITS_GROUPED;
+    if (random_question(h->in.suite.q_format, mode, out, n) != 0)
         return nullptr;
     ocra_clear_question(h);
     if (write_question(h, 0, out, n) != 0)

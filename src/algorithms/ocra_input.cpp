@@ -118,11 +118,7 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
     case 5:
         return parse_digits_token(t, &s->digits);
     case 6:
-        if (suite_token_is(t, "C")) {
-            s->has_counter = 1;
-            return 0;
-        }
-        return parse_question_token(t, &s->q_format, &s->q_max);
+        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 7:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
@@ -201,10 +197,7 @@ int try_candidate(void *context, uint64_t counter, uint64_t time)
 int ocra_parse_suite(const char *text, ocra_suite *s)
 {
     std::memset(s, 0, sizeof *s);
-    suite_token tokens[SUITE_TOKENS_MAX];
-    uint32_t n = split_tokens(text, CHALLENGE_SUITE_DELIMITERS, tokens, SUITE_TOKENS_MAX,
-                              suite_token_cb, s);
-    if (n < SUITE_TOKENS_MIN || n > SUITE_TOKENS_MAX) {
+    if (split_suite(text, SUITE_TOKENS_MIN, SUITE_TOKENS_MAX, suite_token_cb, s) != 0) {
         std::memset(s, 0, sizeof *s);
         return -1;
     }
@@ -308,6 +301,12 @@ void ocra_input_clear_question(ocra_input *in)
     ocra_input_write(in, ocra_offset_question(&in->suite), zeros, CHALLENGE_Q_FIELD);
 }
 
+int ocra_input_take_question(const ocra_input *in, const char *q, uint32_t len, int append,
+                             uint32_t *take)
+{
+    return question_take(in->suite.q_format, in->suite.q_max, in->q_len, q, len, append, take);
+}
+
 int ocra_input_set_counter(ocra_input *in, uint64_t counter)
 {
     if (!in->suite.has_counter)
@@ -340,8 +339,8 @@ int ocra_input_set_pin(ocra_input *in, const char *pin)
     hash_select(in->suite.pin_hash, &sel);
     uint8_t digest[HASH_MAX_DIGEST];
     std::size_t len = std::strlen(pin);
-    sel.hash(reinterpret_cast<const uint8_t *>(pin), len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(len),
-             digest, nullptr);
+    int n = len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(len);
+    sel.hash(reinterpret_cast<const uint8_t *>(pin), n, digest, nullptr);
     int r = ocra_input_write(in, ocra_offset_pin(&in->suite), digest, sel.digest_len);
     secure_wipe(digest, sizeof digest);
     return r;

@@ -1,7 +1,8 @@
 // The state the two OCRA engines share: the parsed suite, the key and the
 // DataInput buffer (suite, 0x00, C, Q, P, S, T) with its setters, compute
-// and verification search. The engines differ only in how a question gets
-// into Q.
+// and verification search, and the handle itself. The engines differ only
+// in how a question gets into Q: the draft engine's handle is an OCRA
+// handle with draft set.
 #ifndef VARNOK_ALGORITHMS_OCRA_INPUT_H
 #define VARNOK_ALGORITHMS_OCRA_INPUT_H
 
@@ -35,6 +36,23 @@ struct ocra_input {
     ocra_suite suite;
 };
 
+struct ocra_handle {
+    ocra_input in;
+    // Text of numeric and hexadecimal questions, converted into Q at each
+    // compute; allocated at the first such suite and kept. Never used by
+    // the draft engine.
+    char *question_text;
+    // Questions of every format enter Q as their characters.
+    int draft;
+};
+
+// Sets up a zero-filled handle (draft already chosen) from an optional
+// suite and key, as ocra_new; -1 when the suite is refused or memory runs
+// out, with nothing left to release.
+int ocra_setup(ocra_handle *h, const char *suite, const uint8_t *key, uint32_t key_len);
+// Wipes and frees what the handle owns, not the handle itself.
+void ocra_release(ocra_handle *h);
+
 // Parses an OCRA suite text into *s: 6 to 10 tokens cut at '-' and ':'.
 // -1 (and *s all zero) when the suite is refused.
 int ocra_parse_suite(const char *text, ocra_suite *s);
@@ -63,6 +81,10 @@ void ocra_input_release(ocra_input *in);
 int ocra_input_write(ocra_input *in, uint32_t off, const void *src, uint32_t n);
 // Clears the 128 bytes of Q.
 void ocra_input_clear_question(ocra_input *in);
+
+// question_take (challenge_suite.h) for the handle's suite and question.
+int ocra_input_take_question(const ocra_input *in, const char *q, uint32_t len, int append,
+                             uint32_t *take);
 
 int ocra_input_set_counter(ocra_input *in, uint64_t counter);
 uint64_t ocra_input_get_counter(const ocra_input *in);

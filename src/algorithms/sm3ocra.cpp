@@ -39,11 +39,7 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
     case 3:
         return parse_digits_token(t, &s->digits);
     case 4:
-        if (suite_token_is(t, "C")) {
-            s->has_counter = 1;
-            return 0;
-        }
-        return parse_question_token(t, &s->q_format, &s->q_max);
+        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 5:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
@@ -60,10 +56,7 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
 int parse_suite(const char *text, sm3ocra_suite *s)
 {
     std::memset(s, 0, sizeof *s);
-    suite_token tokens[SUITE_TOKENS_MAX];
-    uint32_t n = split_tokens(text, CHALLENGE_SUITE_DELIMITERS, tokens, SUITE_TOKENS_MAX,
-                              suite_token_cb, s);
-    if (n < SUITE_TOKENS_MIN || n > SUITE_TOKENS_MAX) {
+    if (split_suite(text, SUITE_TOKENS_MIN, SUITE_TOKENS_MAX, suite_token_cb, s) != 0) {
         std::memset(s, 0, sizeof *s);
         return -1;
     }
@@ -203,7 +196,8 @@ uint64_t sm3ocra_get_time(const sm3ocra_handle *h)
 int sm3ocra_set_question(sm3ocra_handle *h, const char *question, uint32_t len)
 {
     uint32_t n;
-    if (h == nullptr || question_take(h->suite.q_format, h->suite.q_max, h->q_len, question, len, 0, &n) != 0)
+    if (h == nullptr ||
+        question_take(h->suite.q_format, h->suite.q_max, h->q_len, question, len, 0, &n) != 0)
         return -1;
     std::memcpy(h->question, question, n);
     h->q_len = n;
@@ -222,7 +216,8 @@ int sm3ocra_set_question_unchecked(sm3ocra_handle *h, const char *question, uint
 int sm3ocra_append_question(sm3ocra_handle *h, const char *piece, uint32_t len)
 {
     uint32_t n;
-    if (h == nullptr || question_take(h->suite.q_format, h->suite.q_max, h->q_len, piece, len, 1, &n) != 0)
+    if (h == nullptr ||
+        question_take(h->suite.q_format, h->suite.q_max, h->q_len, piece, len, 1, &n) != 0)
         return -1;
     std::memcpy(h->question + h->q_len, piece, n);
     h->q_len += n;

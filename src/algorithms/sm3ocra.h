@@ -46,7 +46,7 @@ int sm3ocra_append_question(sm3ocra_handle *h, const char *piece, uint32_t len);
 void sm3ocra_clear_question(sm3ocra_handle *h);
 
 // The response (digits + 1 bytes) into out; without a key it is the SM3
-// OTP of the other fields alone.
+// OTP of the other fields alone, without a suite the empty text.
 char *sm3ocra_compute(sm3ocra_handle *h, char *out, int *digits_out);
 // 0 at the first candidate equal to response (its C and T stay in the
 // handle); -1 otherwise, and always without a key or for an empty

@@ -7,6 +7,7 @@
 #include "engine/otp_search.h"
 #include "engine/response_cache.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -19,86 +20,58 @@ struct cr_engine {
     void *(*make)(const char *suite, const uint8_t *key, uint32_t key_len);
     void (*release)(void *h);
     int (*has_counter)(void *h);
-    void (*set_counter)(void *h, uint64_t counter);
+    int (*set_counter)(void *h, uint64_t counter);
     uint64_t (*counter)(void *h);
     int (*has_time)(void *h);
     uint32_t (*time_step)(void *h);
-    void (*set_time)(void *h, uint64_t seconds);
+    int (*set_time)(void *h, uint64_t seconds);
     uint64_t (*time)(void *h);
     int (*set_question)(void *h, const char *q, uint32_t len);
-    void (*compute)(void *h, char *out, int *digits_out);
+    char *(*compute)(void *h, char *out, int *digits_out);
     int (*verify)(void *h, uint32_t counter_window, uint32_t time_window, const char *response);
-    char *(*gen_question)(void *h, char *out);
+    char *(*gen_question)(void *h, char *out, uint32_t *len);
 };
 
-template <typename H> H *as(void *h)
+// opaque<f>::call is the engine function f taking the handle as void *.
+template <auto F> struct opaque;
+template <typename H, typename R, typename... A, R (*F)(H *, A...)> struct opaque<F> {
+    static R call(void *h, A... a) { return F(static_cast<H *>(h), a...); }
+};
+
+// The three engines name their operations alike under their own prefix.
+#define CR_ENGINE(prefix)                                                                     \
+    {                                                                                         \
+        [](const char *s, const uint8_t *k, uint32_t n) -> void * {                           \
+            return prefix##_new(s, k, n);                                                     \
+        },                                                                                    \
+            opaque<prefix##_free>::call, opaque<prefix##_has_counter>::call,                  \
+            opaque<prefix##_set_counter>::call, nullptr, opaque<prefix##_has_time>::call,     \
+            opaque<prefix##_get_time_step>::call, opaque<prefix##_set_time>::call,            \
+            opaque<prefix##_get_time>::call, opaque<prefix##_set_question>::call,             \
+            opaque<prefix##_compute>::call, opaque<prefix##_verify>::call,                    \
+            opaque<prefix##_gen_question>::call,                                              \
+    }
+
+constexpr cr_engine with_counter(cr_engine e, uint64_t (*counter)(void *))
 {
-    return static_cast<H *>(h);
+    e.counter = counter;
+    return e;
 }
 
-constexpr cr_engine ocra_engine = {
-    [](const char *s, const uint8_t *k, uint32_t n) -> void * { return ocra_new(s, k, n); },
-    [](void *h) { ocra_free(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_has_counter(as<ocra_handle>(h)); },
-    [](void *h, uint64_t c) { ocra_set_counter(as<ocra_handle>(h), c); },
-    [](void *h) { return ocra_get_counter(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_has_time(as<ocra_handle>(h)); },
-    [](void *h) { return ocra_get_time_step(as<ocra_handle>(h)); },
-    [](void *h, uint64_t s) { ocra_set_time(as<ocra_handle>(h), s); },
-    [](void *h) { return ocra_get_time(as<ocra_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) { return ocra_set_question(as<ocra_handle>(h), q, n); },
-    [](void *h, char *out, int *d) { ocra_compute(as<ocra_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return ocra_verify(as<ocra_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return ocra_gen_question(as<ocra_handle>(h), out, nullptr); },
-};
+constexpr cr_engine ocra_engine =
+    with_counter(CR_ENGINE(ocra), opaque<ocra_get_counter>::call);
+constexpr cr_engine dft_engine =
+    with_counter(CR_ENGINE(ocradft), opaque<ocradft_get_counter>::call);
+// The SM3 suite keeps a 32-bit counter.
+constexpr cr_engine sm3_engine = with_counter(CR_ENGINE(sm3ocra), [](void *h) -> uint64_t {
+    return sm3ocra_get_counter(static_cast<sm3ocra_handle *>(h));
+});
 
-constexpr cr_engine dft_engine = {
-    [](const char *s, const uint8_t *k, uint32_t n) -> void * { return ocradft_new(s, k, n); },
-    [](void *h) { ocradft_free(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_has_counter(as<ocradft_handle>(h)); },
-    [](void *h, uint64_t c) { ocradft_set_counter(as<ocradft_handle>(h), c); },
-    [](void *h) { return ocradft_get_counter(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_has_time(as<ocradft_handle>(h)); },
-    [](void *h) { return ocradft_get_time_step(as<ocradft_handle>(h)); },
-    [](void *h, uint64_t s) { ocradft_set_time(as<ocradft_handle>(h), s); },
-    [](void *h) { return ocradft_get_time(as<ocradft_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) {
-        return ocradft_set_question(as<ocradft_handle>(h), q, n);
-    },
-    [](void *h, char *out, int *d) { ocradft_compute(as<ocradft_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return ocradft_verify(as<ocradft_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return ocradft_gen_question(as<ocradft_handle>(h), out, nullptr); },
-};
-
-constexpr cr_engine sm3_engine = {
-    [](const char *s, const uint8_t *k, uint32_t n) -> void * { return sm3ocra_new(s, k, n); },
-    [](void *h) { sm3ocra_free(as<sm3ocra_handle>(h)); },
-    [](void *h) { return sm3ocra_has_counter(as<sm3ocra_handle>(h)); },
-    [](void *h, uint64_t c) { sm3ocra_set_counter(as<sm3ocra_handle>(h), c); },
-    [](void *h) { return static_cast<uint64_t>(sm3ocra_get_counter(as<sm3ocra_handle>(h))); },
-    [](void *h) { return sm3ocra_has_time(as<sm3ocra_handle>(h)); },
-    [](void *h) { return sm3ocra_get_time_step(as<sm3ocra_handle>(h)); },
-    [](void *h, uint64_t s) { sm3ocra_set_time(as<sm3ocra_handle>(h), s); },
-    [](void *h) { return sm3ocra_get_time(as<sm3ocra_handle>(h)); },
-    [](void *h, const char *q, uint32_t n) {
-        return sm3ocra_set_question(as<sm3ocra_handle>(h), q, n);
-    },
-    [](void *h, char *out, int *d) { sm3ocra_compute(as<sm3ocra_handle>(h), out, d); },
-    [](void *h, uint32_t cw, uint32_t tw, const char *r) {
-        return sm3ocra_verify(as<sm3ocra_handle>(h), cw, tw, r);
-    },
-    [](void *h, char *out) { return sm3ocra_gen_question(as<sm3ocra_handle>(h), out, nullptr); },
-};
+#undef CR_ENGINE
 
 constexpr cr_engine with_unchecked_question(cr_engine e)
 {
-    e.set_question = [](void *h, const char *q, uint32_t n) {
-        return sm3ocra_set_question_unchecked(as<sm3ocra_handle>(h), q, n);
-    };
+    e.set_question = opaque<sm3ocra_set_question_unchecked>::call;
     return e;
 }
 
@@ -109,10 +82,6 @@ constexpr cr_engine sm3_unchecked_engine = with_unchecked_question(sm3_engine);
 class engine_handle {
 public:
     explicit engine_handle(const cr_engine &e) : e_(e), h_(nullptr) {}
-    engine_handle(const cr_engine &e, const char *suite, const uint8_t *key, uint32_t key_len)
-        : e_(e), h_(e.make(suite, key, key_len))
-    {
-    }
     ~engine_handle()
     {
         if (h_ != nullptr)
@@ -126,7 +95,6 @@ public:
         h_ = e_.make(suite, key, key_len);
         return h_ != nullptr;
     }
-    bool made() const { return h_ != nullptr; }
     void *get() const { return h_; }
 
 private:
@@ -180,8 +148,8 @@ int gen_response(const cr_engine &e, counter_source source, varnok_time_t now, c
                  const char *suite, const uint8_t *key, uint32_t key_len, const char *challenge,
                  char *out, int *digits_out)
 {
-    engine_handle h(e, suite, key, key_len);
-    if (!h.made())
+    engine_handle h(e);
+    if (!h.open(suite, key, key_len))
         return VARNOK_E_SUITE;
     switch (source) {
     case COUNTER_CR_BASE:
@@ -217,38 +185,37 @@ struct time_match {
     uint64_t window;    // the search window n
 };
 
-constexpr int GO_ON = -1;
+// The call a verifying form continues once the question is set.
+struct verify_call {
+    const cr_engine &e;
+    void *h;
+    varnok_time_t now;
+    uint32_t now32;
+    pdata *rec;
+    const char *response;
+    const char *challenge;
+};
 
-// The steps every verifying form starts with; GO_ON with the handle ready
-// and the question set, else the answer.
-int verify_start(const cr_engine &e, engine_handle &h, uint32_t now32, pdata *rec,
-                 const char *suite, const uint8_t *key, uint32_t key_len, const char *response,
-                 const char *challenge)
-{
-    if (suite[0] == '\0')
-        return VARNOK_E_UNSUPPORTED;
-    if (challenge == nullptr)
-        return VARNOK_E_INPUT;
-    if (response_cache_reuse(rec, now32, challenge, response))
-        return VARNOK_OK;
-    default_field(&rec->x, DEFAULT_TIME_STEP);
-    if (!h.open(suite, key, key_len))
-        return VARNOK_E_SUITE;
-    if (e.set_question(h.get(), challenge, question_length(challenge)) != 0)
-        return VARNOK_E_INPUT;
-    return GO_ON;
-}
+typedef int (*verify_form)(const verify_call &c);
 
 uint32_t magnitude(int32_t d)
 {
     return d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
 }
 
+// A match at step T of a search that started at t0, taken against the
+// record as it was before the call.
+time_match time_match_at(const pdata *rec, uint64_t step, uint64_t t0, uint64_t window)
+{
+    return {step, static_cast<int32_t>(static_cast<uint32_t>(step - t0)),
+            rec->auth_base > rec->cr_tmbase ? rec->auth_base : rec->cr_tmbase, window};
+}
+
 // Next-response mode, drift and success of a time-based match that passed
 // the replay check.
-int accept_time_match(uint32_t now32, pdata *rec, const time_match &m, const char *challenge,
-                      const char *response)
+int accept_time_match(const verify_call &c, const time_match &m)
 {
+    pdata *rec = c.rec;
     rec->cr_tmbase = m.step;
     bool outer = rec->last_succ != 0 && (m.window - rec->medium_wnd) / 2 < magnitude(m.offset);
     if (rec->st3 == 1) {
@@ -261,134 +228,130 @@ int accept_time_match(uint32_t now32, pdata *rec, const time_match &m, const cha
     }
     if (m.offset != 0) {
         rec->drift = add_drift(rec->drift, m.offset);
-        rec->drft_time = now32;
+        rec->drft_time = c.now32;
     }
     rec->login_err = 0;
-    rec->last_succ = now32;
-    response_cache_store(rec, now32, challenge, response);
+    rec->last_succ = c.now32;
+    response_cache_store(rec, c.now32, c.challenge, c.response);
     return VARNOK_OK;
 }
 
 // The counter of a match, taken as an offset from where the search began so
 // that an engine keeping only 32 bits of it cannot move a counter back; a
 // suite without counter had only c0 to try.
-uint64_t matched_counter(const cr_engine &e, void *h, uint64_t c0)
+uint64_t matched_counter(const verify_call &c, uint64_t c0)
 {
-    if (!e.has_counter(h))
+    if (!c.e.has_counter(c.h))
         return c0;
-    return c0 + static_cast<uint32_t>(e.counter(h) - c0);
+    return c0 + static_cast<uint32_t>(c.e.counter(c.h) - c0);
 }
 
-int verify_general(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
-                   pdata *rec, const char *response, const char *challenge, int purpose)
+// Counter from cr_base and/or time, as the suite names them.
+int verify_general(const verify_call &c)
 {
-    uint32_t now32 = now_low32(now);
-    const char *suite = suite_for_purpose(rec, purpose);
-    engine_handle h(e);
-    int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
-    if (r != GO_ON)
-        return r;
-
-    bool has_counter = e.has_counter(h.get()) != 0;
-    bool has_time = e.has_time(h.get()) != 0;
+    pdata *rec = c.rec;
+    bool has_counter = c.e.has_counter(c.h) != 0;
+    bool has_time = c.e.has_time(c.h) != 0;
     uint32_t cw = 0;
     uint64_t c0 = rec->cr_base;
     if (has_counter) {
         cw = counter_window(rec);
-        e.set_counter(h.get(), c0);
+        c.e.set_counter(c.h, c0);
     }
-    time_match m = {0, 0, 0, 0};
-    uint64_t t0 = 0;
+    uint64_t window = 0, t0 = 0;
     if (has_time) {
         default_time_windows(rec);
-        m.window = verify_window(rec, now32);
-        set_drifted_time(e, h.get(), now, rec);
-        t0 = e.time(h.get());
+        window = verify_window(rec, c.now32);
+        set_drifted_time(c.e, c.h, c.now, rec);
+        t0 = c.e.time(c.h);
     }
-    if (e.verify(h.get(), cw, engine_window(m.window), response) != 0)
-        return count_failure(rec, now32, VARNOK_E_PASSWORD);
-    if (has_time) {
-        m.step = e.time(h.get());
-        // A counter lets several responses share a step.
-        bool replay = rec->auth_base > m.step ||
-                      (has_counter ? rec->cr_tmbase > m.step : rec->cr_tmbase >= m.step);
-        if (replay)
-            return count_failure(rec, now32, VARNOK_E_REPLAY);
-        m.offset = static_cast<int32_t>(static_cast<uint32_t>(m.step - t0));
-        m.reference = rec->auth_base > rec->cr_tmbase ? rec->auth_base : rec->cr_tmbase;
-    }
+    if (c.e.verify(c.h, cw, engine_window(window), c.response) != 0)
+        return count_failure(rec, c.now32, VARNOK_E_PASSWORD);
+    time_match m = time_match_at(rec, c.e.time(c.h), t0, window);
+    // A counter lets several responses share a step.
+    if (has_time && (rec->auth_base > m.step ||
+                     (has_counter ? rec->cr_tmbase > m.step : rec->cr_tmbase >= m.step)))
+        return count_failure(rec, c.now32, VARNOK_E_REPLAY);
     if (has_counter)
-        rec->cr_base = matched_counter(e, h.get(), c0) + 1;
+        rec->cr_base = matched_counter(c, c0) + 1;
     if (!has_time)
         return VARNOK_OK;
-    return accept_time_match(now32, rec, m, challenge, response);
+    return accept_time_match(c, m);
 }
 
-int verify_event(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
-                 pdata *rec, const char *response, const char *challenge, int purpose)
+// The counter searched from auth_base like an event OTP; no time.
+int verify_event(const verify_call &c)
 {
-    uint32_t now32 = now_low32(now);
-    const char *suite = suite_for_purpose(rec, purpose);
-    engine_handle h(e);
-    int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
-    if (r != GO_ON)
-        return r;
-
+    pdata *rec = c.rec;
     verification_defaults(rec, EVENT_WINDOWS);
     uint32_t last_succ = rec->last_succ;
-    uint64_t n = verify_window(rec, now32);
+    uint64_t n = verify_window(rec, c.now32);
     uint64_t c0 = rec->auth_base;
-    e.set_counter(h.get(), c0);
-    if (e.verify(h.get(), engine_window(n), 0, response) != 0)
-        return count_failure(rec, now32, VARNOK_E_PASSWORD);
-    uint64_t c = matched_counter(e, h.get(), c0);
-    rec->auth_base = c + 1;
+    c.e.set_counter(c.h, c0);
+    if (c.e.verify(c.h, engine_window(n), 0, c.response) != 0)
+        return count_failure(rec, c.now32, VARNOK_E_PASSWORD);
+    uint64_t counter = matched_counter(c, c0);
+    rec->auth_base = counter + 1;
     rec->login_err = 0;
-    rec->last_succ = now32;
-    if (last_succ != 0 && c - c0 > n - rec->medium_wnd)
+    rec->last_succ = c.now32;
+    if (last_succ != 0 && counter - c0 > n - rec->medium_wnd)
         return VARNOK_NEXT_REQUIRED;
-    response_cache_store(rec, now32, challenge, response);
+    response_cache_store(rec, c.now32, c.challenge, c.response);
     return VARNOK_OK;
 }
 
-int verify_step(const cr_engine &e, varnok_time_t now, const uint8_t *key, uint32_t key_len,
-                pdata *rec, const char *response, const char *challenge, int purpose)
+// The time step with a counter inside it, counted from 0 in each step.
+int verify_step(const verify_call &c)
+{
+    pdata *rec = c.rec;
+    uint32_t cw = counter_window(rec);
+    c.e.set_counter(c.h, 0);
+    default_time_windows(rec);
+    uint64_t window = verify_window(rec, c.now32);
+    set_drifted_time(c.e, c.h, c.now, rec);
+    uint64_t t0 = c.e.time(c.h);
+    if (c.e.verify(c.h, cw, engine_window(window), c.response) != 0)
+        return count_failure(rec, c.now32, VARNOK_E_PASSWORD);
+    time_match m = time_match_at(rec, c.e.time(c.h), t0, window);
+    uint64_t counter = matched_counter(c, 0);
+    if (rec->auth_base > m.step || rec->cr_tmbase > m.step ||
+        (m.step == rec->cr_tmbase && counter < rec->cr_base))
+        return count_failure(rec, c.now32, VARNOK_E_REPLAY);
+    rec->cr_base = counter + 1;
+    return accept_time_match(c, m);
+}
+
+// The start every form shares: the suite, the challenge, the reuse cache,
+// the x default and the handle with its question; then the form.
+int verify_response(const cr_engine &e, verify_form form, varnok_time_t now, const uint8_t *key,
+                    uint32_t key_len, pdata *rec, const char *response, const char *challenge,
+                    int purpose)
 {
     uint32_t now32 = now_low32(now);
     const char *suite = suite_for_purpose(rec, purpose);
+    if (suite[0] == '\0')
+        return VARNOK_E_UNSUPPORTED;
+    if (challenge == nullptr)
+        return VARNOK_E_INPUT;
+    if (response_cache_reuse(rec, now32, challenge, response))
+        return VARNOK_OK;
+    default_field(&rec->x, DEFAULT_TIME_STEP);
     engine_handle h(e);
-    int r = verify_start(e, h, now32, rec, suite, key, key_len, response, challenge);
-    if (r != GO_ON)
-        return r;
-
-    uint32_t cw = counter_window(rec);
-    e.set_counter(h.get(), 0);
-    default_time_windows(rec);
-    time_match m = {0, 0, 0, verify_window(rec, now32)};
-    set_drifted_time(e, h.get(), now, rec);
-    uint64_t t0 = e.time(h.get());
-    if (e.verify(h.get(), cw, engine_window(m.window), response) != 0)
-        return count_failure(rec, now32, VARNOK_E_PASSWORD);
-    m.step = e.time(h.get());
-    uint64_t c = matched_counter(e, h.get(), 0);
-    bool replay = rec->auth_base > m.step || rec->cr_tmbase > m.step ||
-                  (m.step == rec->cr_tmbase && c < rec->cr_base);
-    if (replay)
-        return count_failure(rec, now32, VARNOK_E_REPLAY);
-    m.offset = static_cast<int32_t>(static_cast<uint32_t>(m.step - t0));
-    m.reference = rec->auth_base > rec->cr_tmbase ? rec->auth_base : rec->cr_tmbase;
-    rec->cr_base = c + 1;
-    return accept_time_match(now32, rec, m, challenge, response);
+    if (!h.open(suite, key, key_len))
+        return VARNOK_E_SUITE;
+    if (e.set_question(h.get(), challenge, question_length(challenge)) != 0)
+        return VARNOK_E_INPUT;
+    return form({e, h.get(), now, now32, rec, response, challenge});
 }
 
 int gen_challenge(const cr_engine &e, const char *suite, char *out)
 {
     if (suite == nullptr || suite[0] == '\0')
         return VARNOK_E_UNSUPPORTED;
-    engine_handle h(e, suite, nullptr, 0);
-    if (!h.made())
+    engine_handle h(e);
+    if (!h.open(suite, nullptr, 0))
         return VARNOK_E_SUITE;
-    if (e.gen_question(h.get(), out) == nullptr)
+    if (e.gen_question(h.get(), out, nullptr) == nullptr)
         return VARNOK_E_INPUT;
     return VARNOK_OK;
 }
@@ -446,7 +409,8 @@ CR_GEN_RESPONSE(cr_gen_response_step_sm3_unchecked, sm3_unchecked_engine, COUNTE
     int name(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,             \
              const char *response, const char *challenge, int purpose)                         \
     {                                                                                           \
-        return form(engine, now, key, key_len, rec, response, challenge, purpose);             \
+        return verify_response(engine, form, now, key, key_len, rec, response, challenge,      \
+                               purpose);                                                        \
     }
 
 CR_VERIFY(cr_verify_ocra, verify_general, ocra_engine)

@@ -20,41 +20,29 @@ constexpr std::size_t MATRIX_RESPONSE_OUT_MAX = 10;
 // Room for the longest expected response: 8 cells of at most 8 digits.
 constexpr std::size_t MATRIX_RESPONSE_MAX = 8 * 8;
 
-void default_count(pdata *rec, uint32_t count)
-{
-    if (rec->x == 0)
-        rec->x = count;
-}
-
 // normalcd and matrixcd take the end of the card as a 32-bit sum.
 bool on_card(const pdata *rec)
 {
     return rec->auth_base >= rec->t0 && rec->auth_base < static_cast<uint32_t>(rec->t0 + rec->x);
 }
 
+// The card's range and HA codes: upresp_len characters of the set in puk_itv.
 otp_range_params hacd_params(const pdata *rec)
 {
-    otp_range_params p;
-    p.base = rec->t0;
-    p.count = rec->x;
-    p.hash_id = rec->algid;
-    p.length = rec->upresp_len;
-    p.mode = rec->puk_itv;
-    p.digits = rec->otp_len;
-    return p;
+    return {rec->t0, rec->x, rec->algid, rec->upresp_len, rec->puk_itv, rec->otp_len};
 }
 
+// Columns and rows in puk_itv, the first column letter and row character in
+// puk2_itv; the matrix functions default what is 0 in this copy only.
 matrix_card matrixcd_card(const pdata *rec)
 {
-    matrix_card c;
-    c.cols = (rec->puk_itv >> 8) & 0xff;
-    c.rows = rec->puk_itv & 0xff;
-    c.digits = rec->otp_len;
-    c.base = rec->t0;
-    c.hash_id = rec->algid;
-    c.first_col = static_cast<char>((rec->puk2_itv >> 8) & 0x7f);
-    c.first_row = static_cast<char>(rec->puk2_itv & 0x7f);
-    return c;
+    return {(rec->puk_itv >> 8) & 0xff,
+            rec->puk_itv & 0xff,
+            rec->otp_len,
+            rec->t0,
+            rec->algid,
+            static_cast<char>((rec->puk2_itv >> 8) & 0x7f),
+            static_cast<char>(rec->puk2_itv & 0x7f)};
 }
 
 // The code at the card's current index, made by the kind's own rule; 0 or
@@ -65,7 +53,7 @@ typedef int (*card_code_fn)(otp_value_fn otp_value, const uint8_t *key, uint32_t
 int normalcd_code(otp_value_fn otp_value, const uint8_t *key, uint32_t key_len, pdata *rec,
                   char *out)
 {
-    default_count(rec, NORMALCD_DEFAULT_CODES);
+    default_field(&rec->x, NORMALCD_DEFAULT_CODES);
     if (!on_card(rec))
         return VARNOK_E_CARD;
     otp_value(key, key_len, rec->auth_base, rec->algid, rec->otp_len, out);
@@ -74,7 +62,7 @@ int normalcd_code(otp_value_fn otp_value, const uint8_t *key, uint32_t key_len, 
 
 int hacd_code(otp_value_fn, const uint8_t *key, uint32_t key_len, pdata *rec, char *out)
 {
-    default_count(rec, HACD_DEFAULT_CODES);
+    default_field(&rec->x, HACD_DEFAULT_CODES);
     otp_range_params params = hacd_params(rec);
     if (hotp_generate_in_range(&params, key, key_len, rec->auth_base, out) != 0)
         return VARNOK_E_CARD;
@@ -112,7 +100,7 @@ int verify_card_code(card_code_fn code, varnok_time_t now, const uint8_t *key, u
 int matrixcd_expected(pdata *rec, const uint8_t *key, uint32_t key_len, const char *challenge,
                       char *expected)
 {
-    default_count(rec, MATRIXCD_DEFAULT_USES);
+    default_field(&rec->x, MATRIXCD_DEFAULT_USES);
     if (!on_card(rec))
         return VARNOK_E_CARD;
     matrix_card card = matrixcd_card(rec);
@@ -158,7 +146,7 @@ int hacd_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pda
 int hacd_gen_hacode(varnok_time_t, pdata *rec, const char *, const uint8_t *key,
                     uint32_t key_len, const char *, char *out, int *len_out)
 {
-    default_count(rec, HACD_DEFAULT_CODES);
+    default_field(&rec->x, HACD_DEFAULT_CODES);
     otp_range_params params = hacd_params(rec);
     // Without an output only the index is checked, as a NULL output of the
     // other generators gets nothing.

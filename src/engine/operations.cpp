@@ -26,15 +26,19 @@ uint32_t given_length(const unsigned char *bytes, int len)
     return bytes == nullptr || len < 0 ? 0 : static_cast<uint32_t>(len);
 }
 
-// Checks a response through the kind's verify_response_keysel after the
-// state check and the credentials.
-int check_response(const token_primitives *p, varnok_time_t now, pdata *rec,
-                   const char *response, const char *pin, const char *challenge, int purpose)
+// The steps before every password check.
+int check_state_and_credentials(pdata *rec, varnok_time_t now, const char *password,
+                                const char *pin)
 {
     uint32_t now32 = now_low32(now);
     int r = check_token_state(rec, now32);
-    if (r == VARNOK_OK)
-        r = check_credentials(rec, now32, response, pin);
+    return r != VARNOK_OK ? r : check_credentials(rec, now32, password, pin);
+}
+
+int check_response(const token_primitives *p, varnok_time_t now, pdata *rec,
+                   const char *response, const char *pin, const char *challenge, int purpose)
+{
+    int r = check_state_and_credentials(rec, now, response, pin);
     if (r != VARNOK_OK)
         return r;
     return p->verify_response_keysel(now, rec, response, challenge, purpose, p);
@@ -54,10 +58,7 @@ int gen_response(const token_primitives *p, varnok_time_t now, pdata *rec, char 
 int check_password_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *otp,
                       const char *pin)
 {
-    uint32_t now32 = now_low32(now);
-    int r = check_token_state(rec, now32);
-    if (r == VARNOK_OK)
-        r = check_credentials(rec, now32, otp, pin);
+    int r = check_state_and_credentials(rec, now, otp, pin);
     if (r != VARNOK_OK)
         return r;
     return check_with_method(p, now, rec, otp, 0, METHOD_PLAIN, nullptr);

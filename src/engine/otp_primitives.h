@@ -11,12 +11,22 @@
 
 #include "engine/primitives.h"
 
+// What generation answers under a key-update method before it may use the
+// stored key: 19 while a new key is pending; a derived-key method (server
+// and token-2) also 23 before its first update. 0 to go on.
+int key_update_generation_refusal(const pdata *rec, bool derived_key);
+
+// A gen_otp that first applies that refusal: the _a forms serve the methods
+// with both keys, the _b forms those with a derived key.
+template <gen_otp_fn generate, bool derived_key>
+int gen_otp_under_update(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out)
+{
+    int r = key_update_generation_refusal(rec, derived_key);
+    return r != VARNOK_OK ? r : generate(now, rec, otp_value, out);
+}
+
 // Event kinds: auth_base is the next counter to try.
 int event_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
-// With a key-update method of both keys (19 while an update is pending) or
-// of a derived key (23 before the first update, 19 while pending).
-int event_gen_otp_a(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
-int event_gen_otp_b(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
 int event_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                      const char *input, uint32_t input_len, const token_primitives *p, int method,
                      void *method_args);
@@ -29,8 +39,6 @@ int event_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, p
 // Time kinds: auth_base is the last accepted step. The _cr forms also keep
 // clear of cr_tmbase, the step of the last challenge-response.
 int time_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
-int time_gen_otp_a(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
-int time_gen_otp_b(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
 int time_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                     const char *input, uint32_t input_len, const token_primitives *p, int method,
                     void *method_args);
@@ -51,6 +59,11 @@ int smsotp_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *
 int smsotp_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                       const char *input, uint32_t input_len, const token_primitives *p,
                       int method, void *method_args);
+
+constexpr gen_otp_fn event_gen_otp_a = gen_otp_under_update<event_gen_otp, false>;
+constexpr gen_otp_fn event_gen_otp_b = gen_otp_under_update<event_gen_otp, true>;
+constexpr gen_otp_fn time_gen_otp_a = gen_otp_under_update<time_gen_otp, false>;
+constexpr gen_otp_fn time_gen_otp_b = gen_otp_under_update<time_gen_otp, true>;
 
 // Key selection of the kinds without key update: 14 for a key_len outside
 // 1..64, else the inner primitive with the token key.

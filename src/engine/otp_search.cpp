@@ -1,6 +1,7 @@
 #include "engine/otp_search.h"
 
 #include "algorithms/secure_memory.h"
+#include "engine/otp_primitives.h"
 
 #include <cstring>
 

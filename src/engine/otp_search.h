@@ -87,11 +87,6 @@ uint64_t verify_window(const pdata *rec, uint32_t now32);
 // is the 32-bit wrapping product, and the difference wraps unsigned.
 uint64_t time_step(pdata *rec, varnok_time_t now);
 
-// What generation answers under a key-update method before it may use the
-// stored key: 19 while a new key is pending; a derived-key method (server
-// and token-2) also 23 before its first update. 0 to go on.
-int key_update_generation_refusal(const pdata *rec, bool derived_key);
-
 // drift + d as a 32-bit wrapping sum.
 int32_t add_drift(int32_t drift, int64_t d);
 

@@ -9,32 +9,57 @@
 #include <cstring>
 
 namespace {
-uint8_t current_key[RECORD_CIPHER_KEY_LEN] = VARNOK_SETTING_RECORD_KEY;
+
+// The key and what every use of it starts from, derived once per key: the
+// RC4 schedule costs far more than the few dozen bytes it enciphers.
+struct cipher_state {
+    uint8_t key[RECORD_CIPHER_KEY_LEN] = VARNOK_SETTING_RECORD_KEY;
+    rc4_context schedule;  // before any key stream
+    uint16_t check_prefix; // CRC-16 of the key
+
+    cipher_state() { derive(); }
+
+    void derive()
+    {
+        rc4_init(&schedule, key, RECORD_CIPHER_KEY_LEN);
+        check_prefix = crc16(key, RECORD_CIPHER_KEY_LEN);
+    }
+};
+
+cipher_state &state()
+{
+    static cipher_state s; // made on first use, thread-safe
+    return s;
 }
+
+} // namespace
 
 const uint8_t *record_cipher_key()
 {
-    return current_key;
+    return state().key;
 }
 
 extern "C" int set_key(const unsigned char *key)
 {
     if (key == nullptr)
         return VARNOK_E_KEY;
-    std::memcpy(current_key, key, RECORD_CIPHER_KEY_LEN);
+    cipher_state &s = state();
+    std::memcpy(s.key, key, RECORD_CIPHER_KEY_LEN);
+    s.derive();
     return VARNOK_OK;
 }
 
 void rc4_record_cipher(uint8_t *data, int len)
 {
-    // rc4 wipes its key schedule before it returns.
-    rc4(current_key, RECORD_CIPHER_KEY_LEN, data, len);
+    // A copy of the untouched schedule: every field starts the key stream anew.
+    rc4_context ctx = state().schedule;
+    rc4_crypt(&ctx, data, len);
+    secure_wipe(&ctx, sizeof ctx);
 }
 
 void compute_key_check_value(const uint8_t *key, int len, uint8_t out[KEY_CHECK_VALUE_LEN])
 {
-    uint16_t crc = crc16_update(current_key, RECORD_CIPHER_KEY_LEN, 0);
-    crc = crc16_update(key, len, crc);
+    uint16_t crc = crc16_update(key, len, state().check_prefix);
     out[0] = static_cast<uint8_t>(crc >> 8);
     out[1] = static_cast<uint8_t>(crc);
 }

@@ -38,11 +38,29 @@ static_assert(offsetof(pdata, key_chk) == offsetof(pdata, key_len) + KEY_CHECK_A
 static_assert(offsetof(pdata, k2) == offsetof(pdata, k2_len) + KEY_BYTES_AT, "k2 layout");
 static_assert(offsetof(pdata, k2_chk) == offsetof(pdata, k2_len) + KEY_CHECK_AT, "k2 layout");
 
-#define INT(name, bytes) {FIELD_INT, bytes, offsetof(pdata, name)}
-#define TEXT(name, max) {FIELD_TEXT, max, offsetof(pdata, name)}
-#define LIFETIME(name) {FIELD_LIFETIME, 1, offsetof(pdata, name)}
-#define KEY(len_name) {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name)}, \
-                      {FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name)}
+// Checked against the record: an integer fits its field (8 bytes only for
+// a u64), a text's maximum leaves room for its NUL.
+template <std::size_t FieldSize, int Bytes>
+constexpr uint8_t int_width()
+{
+    static_assert(Bytes <= static_cast<int>(FieldSize) && (Bytes == 8) == (FieldSize == 8),
+                  "integer width");
+    return Bytes;
+}
+
+template <std::size_t FieldSize, int Max>
+constexpr uint8_t text_max()
+{
+    static_assert(Max < static_cast<int>(FieldSize), "text width");
+    return Max;
+}
+
+#define INT(name, bytes) {FIELD_INT, int_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name)}
+#define TEXT(name, max) {FIELD_TEXT, text_max<sizeof(pdata::name), max>(), offsetof(pdata, name)}
+#define LIFETIME(name) {FIELD_LIFETIME, int_width<sizeof(pdata::name), 1>(), offsetof(pdata, name)}
+#define KEY(len_name)                                      \
+    {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name)},       \
+    {FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name)}
 
 constexpr field_spec serial_field[] = {TEXT(sn, 32)};
 constexpr field_spec key_fields[] = {KEY(key_len)};
@@ -50,20 +68,22 @@ constexpr field_spec login_fields[] = {TEXT(uid, 32), TEXT(pin, 32)};
 
 // Shared by both layouts: type to drft_time.
 constexpr field_spec common_fields[] = {
-    INT(type, 1),          INT(otp_len, 1),    INT(algid, 1),      INT(t0, 4),
-    INT(x, 2),             INT(auth_wnd, 2),   INT(medium_wnd, 2), INT(sync_wnd, 2),
-    INT(adj_period, 4),    INT(birth, 4),      INT(death, 4),      INT(max_repeat, 2),
-    INT(lock_interval, 4), INT(st1, 1),        INT(st2, 1),        INT(st3, 1),
-    INT(drift, 4),         INT(lock_time, 4),  INT(login_err, 2),  INT(auth_base, 8),
-    INT(last_succ, 4),     INT(drft_time, 4),
+    INT(type, 1),       INT(otp_len, 1),       INT(algid, 1),     INT(t0, 4),
+    INT(x, 2),          INT(auth_wnd, 2),      INT(medium_wnd, 2), INT(sync_wnd, 2),
+    INT(adj_period, 4), INT(birth, 4),         INT(death, 4),     INT(max_repeat, 2),
+    INT(lock_interval, 4), INT(st1, 1),        INT(st2, 1),       INT(st3, 1),
+    INT(drift, 4),      INT(lock_time, 4),     INT(login_err, 2), INT(auth_base, 8),
+    INT(last_succ, 4),  INT(drft_time, 4),
 };
 
 constexpr field_spec tail_fields[] = {
-    INT(cr_auth_wnd, 2),    INT(cr_tmbase, 8), INT(cr_base, 8),   INT(upresp_len, 1),
-    INT(st_new, 1),         KEY(k2_len),       INT(puk_itv, 2),   INT(puk2_itv, 2),
-    TEXT(cr_suite, 64),     TEXT(sig_suite, 64), TEXT(ha_suite, 64),
-    LIFETIME(otp_lifecycle), INT(set_otp, 4),  TEXT(otp, 10),
-    LIFETIME(chp_lifecycle), INT(set_chp, 4),  TEXT(chp, 10),    TEXT(chlg, 64),
+    INT(cr_auth_wnd, 2), INT(cr_tmbase, 8), INT(cr_base, 8), INT(upresp_len, 1), INT(st_new, 1),
+    KEY(k2_len),
+    INT(puk_itv, 2),     INT(puk2_itv, 2),
+    TEXT(cr_suite, 64),  TEXT(sig_suite, 64), TEXT(ha_suite, 64),
+    LIFETIME(otp_lifecycle), INT(set_otp, 4), TEXT(otp, 10),
+    LIFETIME(chp_lifecycle), INT(set_chp, 4), TEXT(chp, 10),
+    TEXT(chlg, 64),
 };
 
 #undef INT
@@ -78,7 +98,7 @@ constexpr field_run run(const field_spec (&fields)[N])
 }
 
 constexpr field_run current_layout[] = {run(serial_field), run(key_fields), run(login_fields),
-                                    run(common_fields), run(tail_fields)};
+                                        run(common_fields), run(tail_fields)};
 
 enum : uint8_t { VERSION_HIGH = 0x81, VERSION_LOW = 0x00, CURRENT_LAYOUT_MIN = 0x80 };
 enum { VERSION_LEN = 2, CRC_LEN = 2, OLDER_SKIPPED = 20 };
@@ -105,11 +125,12 @@ constexpr int current_layout_bytes(bool most)
     return n;
 }
 
-enum { RECORD_MIN = 115, RECORD_MAX = 615, DECODE_AREA = 768, FIXED_PART = offsetof(pdata, text_area) };
+enum { RECORD_MIN = 115, RECORD_MAX = 615, DECODE_AREA = 768 };
+enum : std::size_t { FIXED_PART = offsetof(pdata, text_area) };
 static_assert(current_layout_bytes(false) == RECORD_MIN, "shortest record");
 static_assert(current_layout_bytes(true) == RECORD_MAX, "longest record");
-static_assert(4 * ((RECORD_MAX + 2) / 3) + 1 <= VARNOK_TEXT_AREA_SIZE, "text area holds any record");
-static_assert(DECODE_AREA == (VARNOK_TEXT_AREA_SIZE - 1) * 3 / 4, "decode area holds 1024 characters");
+static_assert(4 * ((RECORD_MAX + 2) / 3) + 1 <= VARNOK_TEXT_AREA_SIZE, "any record fits");
+static_assert(DECODE_AREA == (VARNOK_TEXT_AREA_SIZE - 1) * 3 / 4, "1024 characters fit");
 
 uint8_t *at(pdata *rec, uint16_t offset)
 {

@@ -147,18 +147,6 @@ int time_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *ou
     return VARNOK_OK;
 }
 
-int time_gen_otp_a(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out)
-{
-    int r = key_update_generation_refusal(rec, false);
-    return r != VARNOK_OK ? r : time_gen_otp(now, rec, otp_value, out);
-}
-
-int time_gen_otp_b(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out)
-{
-    int r = key_update_generation_refusal(rec, true);
-    return r != VARNOK_OK ? r : time_gen_otp(now, rec, otp_value, out);
-}
-
 int time_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                     const char *input, uint32_t input_len, const token_primitives *p, int method,
                     void *method_args)

@@ -1,0 +1,114 @@
+// check_password at its worst: a wrong OTP makes the whole window be
+// searched. An hotp token never used searches 201 counters, a totp token 41
+// steps (default windows). The "per_candidate" counter is the time of one
+// candidate; compare it with BM_sha1_compression (two compressions are the
+// floor of an HMAC-SHA1 candidate). With liboath installed, the same windows
+// through oath_hotp_validate and oath_totp_validate run beside them.
+#include "varnok.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VARNOK_HAVE_LIBOATH
+#include <oath.h>
+#endif
+
+#include <cstring>
+
+namespace {
+
+const char key[] = "12345678901234567890";
+constexpr varnok_time_t NOW = 1000000000;
+constexpr int HOTP_CANDIDATES = 201;
+constexpr int TOTP_CANDIDATES = 41;
+// Not the OTP of any counter or step searched below.
+const char wrong_otp[] = "000000";
+
+pdata token(uint32_t type)
+{
+    pdata rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.type = type;
+    rec.otp_len = 6;
+    rec.key_len = sizeof key - 1;
+    std::memcpy(rec.key, key, rec.key_len);
+    rec.max_repeat = 10;
+    rec.lock_interval = 0xffffffffu;
+    set_user_login(&rec, "alice");
+    enable_token(&rec);
+    return rec;
+}
+
+void per_candidate(benchmark::State &state, int candidates)
+{
+    state.counters["per_candidate"] = benchmark::Counter(
+        candidates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Each call starts from the same record: a failure is counted in it.
+void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates)
+{
+    const pdata fresh = token(type);
+    pdata rec = fresh;
+    if (check_password(NOW, &rec, wrong_otp, "") != VARNOK_E_PASSWORD) {
+        state.SkipWithError("the wrong OTP was found");
+        return;
+    }
+    for (auto _ : state) {
+        rec = fresh;
+        benchmark::DoNotOptimize(check_password(NOW, &rec, wrong_otp, ""));
+    }
+    per_candidate(state, candidates);
+}
+
+void BM_check_password_hotp_wrong(benchmark::State &state)
+{
+    run_wrong_otp(state, 0, HOTP_CANDIDATES);
+}
+BENCHMARK(BM_check_password_hotp_wrong);
+
+void BM_check_password_totp_wrong(benchmark::State &state)
+{
+    run_wrong_otp(state, 1, TOTP_CANDIDATES);
+}
+BENCHMARK(BM_check_password_totp_wrong);
+
+// The usual login: the OTP of the next counter, found at once.
+void BM_check_password_hotp_first_candidate(benchmark::State &state)
+{
+    const pdata fresh = token(0);
+    pdata rec = fresh;
+    for (auto _ : state) {
+        rec = fresh;
+        benchmark::DoNotOptimize(check_password(NOW, &rec, "755224", ""));
+    }
+}
+BENCHMARK(BM_check_password_hotp_first_candidate);
+
+#ifdef VARNOK_HAVE_LIBOATH
+struct oath_library {
+    oath_library() { oath_init(); }
+    ~oath_library() { oath_done(); }
+};
+
+void BM_liboath_hotp_validate_wrong(benchmark::State &state)
+{
+    oath_library lib;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            oath_hotp_validate(key, sizeof key - 1, 0, HOTP_CANDIDATES - 1, wrong_otp));
+    per_candidate(state, HOTP_CANDIDATES);
+}
+BENCHMARK(BM_liboath_hotp_validate_wrong);
+
+void BM_liboath_totp_validate_wrong(benchmark::State &state)
+{
+    oath_library lib;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oath_totp_validate(key, sizeof key - 1, NOW, 60, 0,
+                                                    (TOTP_CANDIDATES - 1) / 2, wrong_otp));
+    per_candidate(state, TOTP_CANDIDATES);
+}
+BENCHMARK(BM_liboath_totp_validate_wrong);
+#endif
+
+} // namespace
