@@ -231,8 +231,20 @@ VARNOK_API int check_mschap_pass(varnok_time_t now, pdata *rec, int use_lm,
                                  const unsigned char *challenge, int challenge_len,
                                  const unsigned char *response, int response_len,
                                  unsigned char *pw_hash, unsigned char *session_key);
-/* Activation code of a mobile token, plain / enciphered, into out. */
+/* Activation code of a mobile token (mbhotp, mbtotp, mbrv5) into out (26
+ * bytes: 25 characters and a NUL).  The code carries the token's 10-byte
+ * seed with its profile, expiry and counter, and is transposed by text;
+ * extra (may be NULL) enters its check digits.  It holds the seed: treat it
+ * as the secret it is.  The token's state is not checked and the record is
+ * not changed.  0; 1 no serial number, or no profile fits the record; 10 not
+ * a mobile type; 11 an expiry before 2010-01-02; 14 the seed is not 10
+ * non-zero bytes; 16 text NULL or empty, or out NULL; 20 an mbhotp counter
+ * above 999990. */
 VARNOK_API int gen_ac(pdata *rec, const char *extra, const char *text, char *out);
+/* The same code enciphered with AES-192 (ECB, one-byte pad count) under
+ * PBKDF2-HMAC-SHA1 of text and salt (10 iterations, 24 bytes), as 44 base64
+ * characters and a NUL into out (45 bytes).  The answers of gen_ac, and 16
+ * also for a NULL or empty salt. */
 VARNOK_API int gen_ac_cipher(pdata *rec, const char *extra, const char *text, const char *salt,
                              char *out);
 

@@ -3,10 +3,13 @@
 #include "algorithms/hotp.h"
 #include "algorithms/sm3_otp.h"
 #include "algorithms/vx_time_otp.h"
+#include "engine/activation_code.h"
 #include "engine/challenge_response.h"
 #include "engine/code_cards.h"
+#include "engine/digest_question.h"
 #include "engine/key_select.h"
 #include "engine/key_update.h"
+#include "engine/mobile_token.h"
 #include "engine/operations.h"
 #include "engine/otp_primitives.h"
 #include "engine/primitives.h"
@@ -136,6 +139,24 @@ const token_primitives rv5th_sm3_kdz_primitives =
     time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3_unchecked,
                        cr_gen_response_step_sm3_unchecked, sm3_updates);
 
+// The mobile types run the event and time primitives under the key derived
+// from their seed; mbrv5 answers with draft OCRA responses under that key,
+// to challenges of the OCRA engine.
+const token_primitives mbhotp_primitives =
+    otp_primitives(hotp_generate, mobile_event_gen_otp, mobile_event_verify_otp,
+                   mobile_event_resync_otp, mobile_event_resync2_otp);
+
+constexpr token_primitives mobile_time_primitives()
+{
+    return otp_primitives(hotp_generate, mobile_time_gen_otp, mobile_time_verify_otp,
+                          mobile_time_resync_otp, mobile_time_resync2_otp);
+}
+
+const token_primitives mbtotp_primitives = mobile_time_primitives();
+const token_primitives mbrv5_primitives =
+    with_responses(mobile_time_primitives(), cr_gen_challenge_ocra, mobile_verify_response,
+                   cr_gen_response_dft, mobile_gen_response_keysel);
+
 // Code cards: numbered codes without resynchronisation; the matrix card
 // answers challenges only.
 constexpr token_primitives card_primitives(gen_otp_fn gen, verify_otp_fn verify)
@@ -244,22 +265,45 @@ constexpr token_type_descriptor hacd_kind(const token_primitives *p)
     return d;
 }
 
+// gen_ac and gen_ac_cipher, which only the mobile types have.
+constexpr token_type_descriptor with_activation_codes(token_type_descriptor d)
+{
+    d.gen_ac = gen_ac_op;
+    d.gen_ac_cipher = gen_ac_cipher_op;
+    return d;
+}
+
+// rv5th_sm3_kdz: challenges and amounts become digest questions before the
+// common operations.
+constexpr token_type_descriptor with_digest_questions(token_type_descriptor d)
+{
+    d.check_chpass = kdz_check_chpass_op;
+    d.gen_chpass = kdz_gen_chpass_op;
+    d.check_sigpass = kdz_check_sigpass_op;
+    d.gen_sigpass = kdz_gen_sigpass_op;
+    return d;
+}
+
 const token_type_descriptor unknown_type = no_operations("unknown", nullptr);
 const token_type_descriptor hotp_type = otp_kind("hotp", &hotp_primitives);
 const token_type_descriptor totp_type = otp_kind("totp", &totp_primitives);
 const token_type_descriptor rv5_type = rv5_kind("rv5", &rv5_primitives, true);
 const token_type_descriptor rv5sm3_type = rv5_kind("rv5sm3", &rv5sm3_primitives, true);
 const token_type_descriptor totpsm3_type = otp_kind("totpsm3", &totpsm3_primitives);
-const token_type_descriptor mbhotp_type = no_operations("mbhotp", nullptr);
-const token_type_descriptor mbtotp_type = no_operations("mbtotp", nullptr);
-const token_type_descriptor mbrv5_type = no_operations("mbrv5", nullptr);
+const token_type_descriptor mbhotp_type =
+    with_activation_codes(otp_kind("mbhotp", &mbhotp_primitives));
+const token_type_descriptor mbtotp_type =
+    with_activation_codes(otp_kind("mbtotp", &mbtotp_primitives));
+// mbrv5: no PUK codes and no key update.
+const token_type_descriptor mbrv5_type =
+    with_activation_codes(cr_kind("mbrv5", &mbrv5_primitives));
 const token_type_descriptor rv5h_type = rv5_kind("rv5h", &rv5h_primitives, true);
 const token_type_descriptor rv5hsm3_type = rv5_kind("rv5hsm3", &rv5hsm3_primitives, true);
 const token_type_descriptor rv5th_type = rv5_kind("rv5th", &rv5th_primitives, false);
 const token_type_descriptor rv5th_sm3_type =
     rv5_kind("rv5th_sm3", &rv5th_sm3_primitives, true);
 const token_type_descriptor rv5th_sm3_kdz_type =
-    rv5_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives, true);
+    with_digest_questions(rv5_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives, true));
 const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
 const token_type_descriptor smsotp_type =
     with_otp(no_operations("smsotp", &smsotp_primitives));
