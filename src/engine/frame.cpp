@@ -16,9 +16,12 @@ constexpr std::size_t MAX_PASSWORD = 8;
 
 enum st2_state { ST2_DISABLED = 0, ST2_ENABLED = 1, ST2_LOCKED = 2, ST2_HELD = 3, ST2_CONFIRM = 4 };
 
-// A lock that has run out is lifted here; 0 when the token may be used.
+} // namespace
+
 int check_lock(pdata *rec, uint32_t now32)
 {
+    if (rec->st2 != ST2_LOCKED)
+        return VARNOK_OK;
     if (rec->lock_interval == 0) {
         rec->lock_interval = LOCK_FOREVER;
         return VARNOK_E_LOCKED;
@@ -31,6 +34,8 @@ int check_lock(pdata *rec, uint32_t now32)
     rec->lock_time = now32;
     return VARNOK_OK;
 }
+
+namespace {
 
 int check_state(pdata *rec, uint32_t now32, bool for_challenge)
 {

@@ -31,6 +31,10 @@ int check_token_state(pdata *rec, uint32_t now32);
 // goes on unchanged.
 int check_token_state_for_challenge(pdata *rec, uint32_t now32);
 
+// The lock step of the state check: a locked token answers 9 until its lock
+// interval has passed, then it is unlocked; 0 for a token that is not locked.
+int check_lock(pdata *rec, uint32_t now32);
+
 // Only the validity period with the lifetime rule (update_key).
 int check_validity_period(pdata *rec, uint32_t now32);
 

@@ -94,28 +94,6 @@ bool one_time_update_used(const pdata *rec)
     return (rec->st_new & UPDATE_ONE_TIME) != 0 && update_state(rec) == UPDATE_COMMITTED;
 }
 
-// The lock step of the state check, for the one update method that
-// verifies an OTP: without it a locked token could be probed through
-// update_key without limit.
-int check_lock_step(pdata *rec, uint32_t now32)
-{
-    constexpr uint32_t LOCKED = 2;
-    constexpr uint32_t NEVER = 0xffffffffu;
-    if (rec->st2 != LOCKED)
-        return VARNOK_OK;
-    if (rec->lock_interval == 0) {
-        rec->lock_interval = NEVER;
-        return VARNOK_E_LOCKED;
-    }
-    if (rec->lock_interval == NEVER || rec->lock_time > now32 ||
-        now32 - rec->lock_time < rec->lock_interval)
-        return VARNOK_E_LOCKED;
-    rec->login_err = 0;
-    rec->st2 = 1;
-    rec->lock_time = now32;
-    return VARNOK_OK;
-}
-
 int key_update_by_method(const update_suites *s, const token_primitives *p, varnok_time_t now,
                          pdata *rec, const char *challenge_or_otp, const char *data, char *out)
 {
@@ -285,7 +263,9 @@ int update_token1(const token_primitives *p, varnok_time_t now, pdata *rec, cons
         return VARNOK_E_INPUT;
     if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
-    int r = check_lock_step(rec, now_low32(now));
+    // update_key runs only the validity checks, so the one method that
+    // verifies an OTP applies the lock itself: no unlimited probing.
+    int r = check_lock(rec, now_low32(now));
     if (r != VARNOK_OK)
         return r;
     otp_cache_clear(rec);
