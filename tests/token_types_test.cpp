@@ -1,5 +1,5 @@
 // The table of token types: every type against every operation slot, as
-// the exports see it, and the table of kinds in docs/token_kinds.md against
+// the exports see it, and the table of kinds in README.md against
 // the descriptors.
 #include "engine/token_types.h"
 #include "varnok.h"
@@ -218,8 +218,11 @@ std::vector<std::string> rows_from_document(const std::string &path)
     EXPECT_TRUE(in.good()) << path;
     std::vector<std::string> rows;
     std::string line;
+    bool in_section = false;
     while (std::getline(in, line)) {
-        if (line.rfind("| `", 0) != 0)
+        if (line.rfind("## ", 0) == 0)
+            in_section = line == "## Token kinds and their operations";
+        if (!in_section || line.rfind("| `", 0) != 0)
             continue;
         std::vector<std::string> cells;
         std::stringstream cut(line.substr(1));
@@ -232,10 +235,10 @@ std::vector<std::string> rows_from_document(const std::string &path)
     return rows;
 }
 
-TEST(TokenKindsDocument, ListsEveryKindWithTheOperationsOfTheTable)
+TEST(TokenKindsInReadme, ListsEveryKindWithTheOperationsOfTheTable)
 {
     std::string here = __FILE__;
-    std::string doc = here.substr(0, here.rfind('/')) + "/../docs/token_kinds.md";
+    std::string doc = here.substr(0, here.rfind('/')) + "/../README.md";
     const std::vector<std::string> table = rows_from_table();
     EXPECT_EQ(table.size(), 18u);
     EXPECT_EQ(rows_from_document(doc), table);
