@@ -88,17 +88,34 @@ uint64_t permute(uint64_t in, unsigned in_bits, const uint8_t *table, unsigned c
     return out;
 }
 
-// S-box output for a 6-bit input, read by scanning the whole box so that
-// the memory touched does not depend on the key or the data.
-uint32_t sbox_lookup(const uint8_t box[64], uint32_t six)
+// The S-boxes indexed by the raw 6-bit input, four bits an entry, sixteen
+// entries a word: a lookup reads all four words of a box and keeps one by
+// mask, so the memory touched depends neither on the key nor on the data.
+struct packed_sboxes {
+    uint64_t words[8][4];
+};
+
+constexpr packed_sboxes pack_sboxes()
 {
-    uint32_t index = (six & 0x20) | ((six & 1) << 4) | ((six >> 1) & 0x0f);
-    uint32_t out = 0;
-    for (uint32_t k = 0; k < 64; k++) {
-        uint32_t mask = 0u - (((k ^ index) - 1) >> 31);
-        out |= box[k] & mask;
+    packed_sboxes p{};
+    for (int j = 0; j < 8; j++)
+        for (uint32_t six = 0; six < 64; six++) {
+            uint32_t index = (six & 0x20) | ((six & 1) << 4) | ((six >> 1) & 0x0f);
+            p.words[j][six >> 4] |= uint64_t{sboxes[j][index]} << (4 * (six & 15));
+        }
+    return p;
+}
+
+constexpr packed_sboxes packed = pack_sboxes();
+
+uint32_t sbox_lookup(const uint64_t box[4], uint32_t six)
+{
+    uint64_t word = 0;
+    for (uint32_t w = 0; w < 4; w++) {
+        uint64_t mask = 0 - (uint64_t)(((w ^ (six >> 4)) - 1) >> 31);
+        word |= box[w] & mask;
     }
-    return out;
+    return (uint32_t)(word >> (4 * (six & 15))) & 0x0f;
 }
 
 uint32_t feistel(uint32_t r, uint64_t subkey)
@@ -106,7 +123,7 @@ uint32_t feistel(uint32_t r, uint64_t subkey)
     uint64_t x = permute(r, 32, expansion, 48) ^ subkey;
     uint32_t s = 0;
     for (int j = 0; j < 8; j++)
-        s = (s << 4) | sbox_lookup(sboxes[j], (uint32_t)(x >> (42 - 6 * j)) & 0x3f);
+        s = (s << 4) | sbox_lookup(packed.words[j], (uint32_t)(x >> (42 - 6 * j)) & 0x3f);
     return (uint32_t)permute(s, 32, round_perm, 32);
 }
 
