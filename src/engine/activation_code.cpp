@@ -141,7 +141,7 @@ uint32_t activation_filler(varnok_time_t now)
 {
     // glibc's rand() is random() on a 128-byte state; initstate_r on a state
     // of that size reproduces srand(seed) without touching the shared one.
-    char state[128];
+    alignas(int32_t) char state[128]; // the generator works on it as int32_t words
     random_data gen;
     std::memset(&gen, 0, sizeof gen);
     initstate_r(static_cast<unsigned>(now), state, sizeof state, &gen);
