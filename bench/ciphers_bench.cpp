@@ -58,12 +58,34 @@ void BM_Base64Decode700(benchmark::State &state)
 }
 BENCHMARK(BM_Base64Decode700);
 
+void crc16_loop(benchmark::State &state, int n)
+{
+    const std::vector<uint8_t> data = sample_bytes(static_cast<std::size_t>(n));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc16(data.data(), n));
+}
+
 void BM_Crc16_600(benchmark::State &state)
 {
-    const std::vector<uint8_t> data = sample_bytes(600);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(crc16(data.data(), 600));
+    crc16_loop(state, 600);
 }
 BENCHMARK(BM_Crc16_600);
+
+// The same on the portable code, for comparison with carry-less
+// multiplication.
+void BM_Crc16_600_Portable(benchmark::State &state)
+{
+    crc16_clmul_select(0);
+    crc16_loop(state, 600);
+    crc16_clmul_select(1);
+}
+BENCHMARK(BM_Crc16_600_Portable);
+
+// A short key's check value: below one 16-byte block.
+void BM_Crc16_10(benchmark::State &state)
+{
+    crc16_loop(state, 10);
+}
+BENCHMARK(BM_Crc16_10);
 
 } // namespace

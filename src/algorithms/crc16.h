@@ -11,4 +11,14 @@ uint16_t crc16_update(const uint8_t *data, int len, uint16_t crc);
 // crc16_update from an initial value of 0; "123456789" gives 0x31C3.
 uint16_t crc16(const uint8_t *data, int len);
 
+// 1 when the processor has carry-less multiplication (PCLMULQDQ) and
+// SSE4.1, else 0.
+int crc16_clmul_supported(void);
+
+// For tests and benchmarks: 0 makes the CRC use the portable code, any
+// other value carry-less multiplication where supported (the choice CPUID
+// makes on first use). Answers the choice now in force. Not to be called
+// while other threads compute CRCs.
+int crc16_clmul_select(int use);
+
 #endif

@@ -1,12 +1,12 @@
 #include "algorithms/sha_ext.h"
 
+#include "algorithms/cpu_features.h"
 #include "algorithms/sha256.h"
 
 #include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNOK_HAVE_X86 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -16,29 +16,11 @@ namespace {
 // Racing first uses store the same value.
 std::atomic<int> g_use_shaext{-1};
 
-int detect_shaext()
-{
-#ifdef VARNOK_HAVE_X86
-    unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return 0;
-    const unsigned ssse3 = 1u << 9, sse41 = 1u << 19;
-    if ((c & ssse3) == 0 || (c & sse41) == 0)
-        return 0;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return 0;
-    return (b & (1u << 29)) != 0;
-#else
-    return 0;
-#endif
-}
-
 } // namespace
 
 int sha_ext_supported(void)
 {
-    static const int supported = detect_shaext();
-    return supported;
+    return cpu_has(CPU_SSSE3 | CPU_SSE41 | CPU_SHA);
 }
 
 int sha_ext_active(void)

@@ -1,0 +1,39 @@
+#include "algorithms/cpu_features.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+unsigned detect_features()
+{
+    unsigned f = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return 0;
+    if (c & (1u << 9))
+        f |= CPU_SSSE3;
+    if (c & (1u << 19))
+        f |= CPU_SSE41;
+    if (c & (1u << 1))
+        f |= CPU_PCLMUL;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29)))
+        f |= CPU_SHA;
+#endif
+    return f;
+}
+
+} // namespace
+
+unsigned cpu_features(void)
+{
+    static const unsigned features = detect_features();
+    return features;
+}
+
+int cpu_has(unsigned need)
+{
+    return (cpu_features() & need) == need;
+}
