@@ -12,7 +12,7 @@
  * be protected like the keys themselves.
  *
  * Thread safety: calls on different records may run at the same time,
- * except that varnok_set_key must not overlap a call that encodes or decodes
+ * except that set_key must not overlap a call that encodes or decodes
  * a record or makes a new key (update_key and the checks of key-update
  * types).
  */
@@ -194,7 +194,7 @@ VARNOK_FIELD_AT(pdata_tail, 1697);
  * no kind (3, 4, 15, 16, above 22) or an operation the kind lacks answers 10.
  * Operations change the record in place whatever they answer (defaults,
  * counters, failure counts, locks, caches): encode and store it after every
- * call.  `now` is the caller's clock (varnok_get_passcode_time). */
+ * call.  `now` is the caller's clock (get_passcode_time). */
 
 /* Verifies an OTP with the token PIN.  0, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15. */
 VARNOK_API int check_password(varnok_time_t now, pdata *rec, const char *otp, const char *pin);

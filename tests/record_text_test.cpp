@@ -1,11 +1,13 @@
 // The token record's text form: exact bytes, round trips, damaged and
 // foreign texts, the older layout, the text-area bound and the dump.
 #include "algorithms/base64.h"
+#include "engine/record_cipher_key.h"
 #include "engine/record_codec.h"
 #include "varnok.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -452,6 +454,236 @@ TEST_F(RecordText, DumpShowsNoSecret)
                    "otp_lifecycle: 120, set_otp: 1390000500, otp: **********\n"
                    "chp_lifecycle: 7200, set_chp: 1390000600, chlg: 12345678, chp: **********\n"
                    "======== dump pdata end ========\n");
+}
+
+// ---- Texts from tests/tools/record_text_independent.py ----------------
+// A second script written from the byte table alone, under its own
+// record-cipher key; its samples reach the widths' edges.
+const unsigned char independent_record_key[16] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
+                                                  0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b,
+                                                  0x1c, 0x1d, 0x1e, 0x1f};
+const char independent_max_text[] =
+    "gQAgU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NASLoR1OImNsYM/KyH22WZzsE8KrzU"
+    "ekZAd1CzQ/D1buUgMcOi5R+URDxg5FWRmJeDgKatgDBgdz6uOqTEPpm9hxtOIFVVVVVVVVVVVVVV"
+    "VVVVVVVVVVVVVVVVVVVVVVVVVVVVIDk5OTk5OTk5OTk5OTk5OTk5OTk5OTk5OTk5OTk5OTk5FgpC"
+    "////////////////////////////////////////////gAAAAP//////////////////////////"
+    "/////////////////////////////0C0Tv0wBvriCsBIECN/yQ1SXahG2LAGMgw7BO9n1Nla2RwF"
+    "74bBw0CI8JQYsXV0Ax8cMgEklNzDcuJu+KBa9cn7QYv/////QENDQ0NDQ0NDQ0NDQ0NDQ0NDQ0ND"
+    "Q0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NAR0dHR0dHR0dHR0dH"
+    "R0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0dHR0BISEhI"
+    "SEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhISEhI"
+    "SEhI//////8KMDAwMDAwMDAwMP//////CjExMTExMTExMTFAMjIyMjIyMjIyMjIyMjIyMjIyMjIy"
+    "MjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMmOw";
+const uint8_t independent_max_key_chk[2] = {0x1b, 0x4e};
+const uint8_t independent_max_k2_chk[2] = {0x41, 0x8b};
+const char independent_empty_keys_text[] =
+    "gQAFRU1QVFkAAAAAAAEGAAAAAAAAHgAAAAAAAAAAAAAAAAAAAAAAAAAK/////wAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAMZD";
+const char independent_narrow_text[] =
+    "gQAFRU1QVFkAAAAAABIGQAAAAAD//yNFAGQAyAAAAAAAAAAAAAAAAAAK/////wECAQAAAAAAAAAA"
+    "AAMAAAAAAAAAAAAAAAAAAAAAACgAAAAAAAAAAAAAAAAAAAAA/yEAAAASNAABAAAAAQAAAAAAAQAA"
+    "AAAAAA74";
+const char independent_lifetimes_text[] =
+    "gQAFRU1QVFkAAAAAAAEGAAAAAAAAHgAAAAAAAAAAAAAAAAAAAAAAAAAK/////wAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA7wAAAAAKMTIz"
+    "NDU2Nzg5MAAAAAAABjQyNDI0MgA6Kg==";
+// Older layout whose 20 skipped bytes are 0..19, and its next encoding.
+const char independent_old_text[] =
+    "BU9MRC03FOsRom9Zpb1VnxdPfCCWUg0C9xmHAAECAwQFBgcICQoLDA0ODxAREhMDYm9iAAEGAAAA"
+    "AAAAPAACAAQAKAASdQBHhowAAAAAAAAK/////wEBAP////1HhoxkAAEAAAAAAUBvQEsaEwBKgXyA";
+const char independent_old_reencoded[] =
+    "gQAFT0xELTcU6xGib1mlvVWfF098IJZSDQL3GYd4MANib2IAAQYAAAAAAAA8AAIABAAoABJ1AEeG"
+    "jAAAAAAAAAr/////AQEA/////UeGjGQAAQAAAAABQG9ASxoTAEqBfIAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAKpA=";
+const uint8_t independent_old_key_chk[2] = {0x78, 0x30};
+
+pdata cleared()
+{
+    pdata r;
+    std::memset(&r, 0, sizeof r);
+    return r;
+}
+
+// Every text at its maximum, both keys of 64 bytes, every integer at the
+// top of its stored width: 615 bytes, 820 characters.
+pdata independent_max()
+{
+    pdata r = cleared();
+    std::memset(r.sn, 'S', 32);
+    r.key_len = 64;
+    for (int i = 0; i < 64; i++)
+        r.key[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::memcpy(r.key_chk, independent_max_key_chk, 2);
+    std::memset(r.uid, 'U', 32);
+    std::memset(r.pin, '9', 32);
+    r.type = 22;
+    r.otp_len = 10;
+    r.algid = 66;
+    r.t0 = r.adj_period = r.birth = r.death = r.lock_interval = 0xFFFFFFFF;
+    r.x = r.auth_wnd = r.medium_wnd = r.sync_wnd = r.max_repeat = 0xFFFF;
+    r.st1 = r.st2 = r.st3 = r.upresp_len = r.st_new = 0xFF;
+    r.drift = INT32_MIN;
+    r.lock_time = r.last_succ = r.drft_time = r.set_otp = r.set_chp = 0xFFFFFFFF;
+    r.login_err = r.cr_auth_wnd = r.puk_itv = r.puk2_itv = 0xFFFF;
+    r.auth_base = r.cr_tmbase = r.cr_base = UINT64_MAX;
+    r.k2_len = 64;
+    for (int i = 0; i < 64; i++)
+        r.k2[i] = static_cast<uint8_t>(0xFF - i);
+    std::memcpy(r.k2_chk, independent_max_k2_chk, 2);
+    std::memset(r.cr_suite, 'C', 64);
+    std::memset(r.sig_suite, 'G', 64);
+    std::memset(r.ha_suite, 'H', 64);
+    r.otp_lifecycle = r.chp_lifecycle = 255 * 30;
+    std::memset(r.otp, '0', 10);
+    std::memset(r.chp, '1', 10);
+    std::memset(r.chlg, '2', 64);
+    return r;
+}
+
+pdata independent_empty_keys()
+{
+    pdata r = cleared();
+    std::strcpy(r.sn, "EMPTY");
+    r.type = 1;
+    r.otp_len = 6;
+    r.x = 30;
+    r.max_repeat = 10;
+    r.lock_interval = 0xFFFFFFFF;
+    return r;
+}
+
+// Values wider than their stored widths, as set and as they come back.
+pdata independent_narrow(bool decoded)
+{
+    pdata r = independent_empty_keys();
+    r.type = decoded ? 0x12 : 0x112;
+    r.otp_len = decoded ? 0x06 : 0x1706;
+    r.algid = decoded ? 0x40 : 0x140;
+    r.x = decoded ? 0xFFFF : 0xFFFFFFFF; // an SMS validity without expiry
+    r.auth_wnd = decoded ? 0x2345 : 0x12345;
+    r.medium_wnd = decoded ? 0x64 : 0x10064;
+    r.sync_wnd = decoded ? 0xC8 : 0xABCD00C8;
+    r.max_repeat = decoded ? 0x0A : 0x1000A;
+    r.st1 = decoded ? 0x01 : 0x101;
+    r.st2 = decoded ? 0x02 : 0x202;
+    r.st3 = decoded ? 0x01 : 0x301;
+    r.login_err = decoded ? 0x03 : 0x20003;
+    r.cr_auth_wnd = decoded ? 0x28 : 0x30028;
+    r.upresp_len = decoded ? 0xFF : 0x1FF;
+    r.st_new = decoded ? 0x21 : 0x321;
+    r.puk_itv = decoded ? 0x1234 : 0x55551234;
+    r.puk2_itv = decoded ? 0x0001 : 0x10001;
+    r.otp_lifecycle = decoded ? 30 : 59;
+    r.chp_lifecycle = decoded ? 30 : 257 * 30 + 29; // 257 units: only the low 8 bits stay
+    return r;
+}
+
+pdata independent_lifetimes(bool decoded)
+{
+    pdata r = independent_empty_keys();
+    r.otp_lifecycle = decoded ? 7170 : 7199;
+    r.chp_lifecycle = decoded ? 0 : 29;
+    std::strcpy(r.otp, "1234567890");
+    std::strcpy(r.chp, "424242");
+    return r;
+}
+
+struct IndependentRow {
+    const char *name;
+    pdata record;
+    pdata decoded;
+    const char *text;
+    std::size_t bytes;
+};
+
+std::vector<IndependentRow> independent_rows()
+{
+    return {
+        {"max", independent_max(), independent_max(), independent_max_text, 615},
+        {"empty keys", independent_empty_keys(), independent_empty_keys(),
+         independent_empty_keys_text, 120},
+        {"narrow", independent_narrow(false), independent_narrow(true), independent_narrow_text,
+         120},
+        {"lifetimes", independent_lifetimes(false), independent_lifetimes(true),
+         independent_lifetimes_text, 136},
+    };
+}
+
+class IndependentText : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(set_key(independent_record_key), VARNOK_OK); }
+    void TearDown() override { set_key(test_record_key); }
+};
+
+TEST_F(IndependentText, RecordsEncodeToTheScriptsTextsAndComeBack)
+{
+    for (IndependentRow &row : independent_rows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(encode_pdata(&row.record), VARNOK_OK);
+        EXPECT_STREQ(row.record.text_area, row.text);
+        EXPECT_EQ(text_bytes(row.text).size(), row.bytes);
+        pdata back = record_with_text(row.text);
+        ASSERT_EQ(decode_pdata(&back), VARNOK_OK);
+        EXPECT_TRUE(same_fixed_part(row.decoded, back));
+    }
+}
+
+TEST_F(IndependentText, CheckValuesMatchTheScript)
+{
+    const pdata r = independent_max();
+    uint8_t chk[2];
+    compute_key_check_value(r.key, 64, chk);
+    EXPECT_EQ(std::memcmp(chk, independent_max_key_chk, 2), 0);
+    compute_key_check_value(r.k2, 64, chk);
+    EXPECT_EQ(std::memcmp(chk, independent_max_k2_chk, 2), 0);
+}
+
+TEST_F(IndependentText, WithoutKeysTheTextIsTheSameUnderAnyRecordCipherKey)
+{
+    for (const unsigned char *k : {independent_record_key, other_record_key, test_record_key}) {
+        ASSERT_EQ(set_key(k), VARNOK_OK);
+        pdata r = independent_empty_keys();
+        ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+        EXPECT_STREQ(r.text_area, independent_empty_keys_text);
+        pdata back = record_with_text(independent_empty_keys_text);
+        ASSERT_EQ(decode_pdata(&back), VARNOK_OK);
+        EXPECT_TRUE(same_fixed_part(independent_empty_keys(), back));
+    }
+}
+
+TEST_F(IndependentText, OlderLayoutWithOtherSkippedBytes)
+{
+    pdata r = record_with_text(independent_old_text);
+    ASSERT_EQ(decode_pdata(&r), VARNOK_OK);
+    pdata want = cleared();
+    std::strcpy(want.sn, "OLD-7");
+    want.key_len = 20;
+    for (int i = 0; i < 20; i++)
+        want.key[i] = static_cast<uint8_t>(0xA0 + i);
+    std::memcpy(want.key_chk, independent_old_key_chk, 2);
+    std::strcpy(want.uid, "bob");
+    want.type = 1;
+    want.otp_len = 6;
+    want.x = 60;
+    want.auth_wnd = 2;
+    want.medium_wnd = 4;
+    want.sync_wnd = 40;
+    want.adj_period = 1209600;
+    want.birth = 1200000000;
+    want.max_repeat = 10;
+    want.lock_interval = 0xFFFFFFFF;
+    want.st1 = 1;
+    want.st2 = 1;
+    want.drift = -3;
+    want.lock_time = 1200000100;
+    want.login_err = 1;
+    want.auth_base = 21000000;
+    want.last_succ = 1260000000;
+    want.drft_time = 1250000000;
+    EXPECT_TRUE(same_fixed_part(want, r));
+    ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+    EXPECT_STREQ(r.text_area, independent_old_reencoded);
 }
 
 } // namespace

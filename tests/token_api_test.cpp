@@ -127,6 +127,26 @@ TEST(Setters, TableOfCases)
              EXPECT_EQ(r.st3, 0u);
              EXPECT_NE(r.lock_time, 99u);
          }},
+        {"otp reuse 0 empties", [](pdata *r) { return set_otp_reused(r, 0); },
+         [](const pdata &r) {
+             EXPECT_EQ(r.otp_lifecycle, 0u);
+             EXPECT_STREQ(r.otp, "");
+             EXPECT_EQ(r.set_otp, 0u);
+             EXPECT_STREQ(r.chp, "654321") << "the response cache is another setter's";
+         }},
+        {"chp reuse 240", [](pdata *r) { return set_chpass_reused(r, 240); },
+         [](const pdata &r) { EXPECT_EQ(r.chp_lifecycle, 7200u); EXPECT_EQ(r.set_chp, 77u); }},
+        {"chp reuse 241 empties", [](pdata *r) { return set_chpass_reused(r, 241); },
+         [](const pdata &r) {
+             EXPECT_EQ(r.chp_lifecycle, 0u);
+             EXPECT_STREQ(r.chp, "");
+             EXPECT_STREQ(r.chlg, "");
+             EXPECT_STREQ(r.otp, "123456");
+         }},
+        {"threshold 0xfffe -> 10", [](pdata *r) { return set_nextmode_threshold(r, 0xfffe); },
+         [](const pdata &r) { EXPECT_EQ(r.max_repeat, 10u); }},
+        {"pin of exactly 32", [](pdata *r) { return set_pin(r, "0123456789abcdef0123456789ABCDEF"); },
+         [](const pdata &r) { EXPECT_STREQ(r.pin, "0123456789abcdef0123456789ABCDEF"); }},
         {"disable", [](pdata *r) { return disable_token(r); },
          [](const pdata &r) {
              EXPECT_EQ(r.st2, 0u);
@@ -151,6 +171,16 @@ TEST(Setters, TableOfCases)
         EXPECT_EQ(c.call(&rec), VARNOK_OK);
         c.check(rec);
         EXPECT_EQ(c.call(nullptr), VARNOK_E_RECORD);
+    }
+}
+
+TEST(Setters, EnableClearsOnlyAConfirmationFlagOfOne)
+{
+    for (uint32_t st3 : {0u, 1u, 2u, 7u}) {
+        pdata rec{};
+        rec.st3 = st3;
+        ASSERT_EQ(enable_token(&rec), VARNOK_OK);
+        EXPECT_EQ(rec.st3, st3 == 1 ? 0u : st3) << st3;
     }
 }
 
