@@ -15,7 +15,7 @@ constexpr uint32_t key_len = 20;
 
 std::string alnum(uint64_t counter, uint32_t length, uint32_t mode, uint32_t hash_id = 0)
 {
-    char out[64];
+    char out[72];
     std::memset(out, 'x', sizeof out);
     EXPECT_EQ(alnum_code(key, key_len, counter, hash_id, length, mode, out), out);
     return out;
@@ -39,9 +39,31 @@ TEST(AlnumCode, FromRfc4226Digests)
         // Longer than the digest: wraps round to its start.
         {0, 25, 2, "8X434S2LVNUJ3PCWO3RO8X434"},
         {0, 0, 2, ""},
+        // Wraps more than once.
+        {1, 64, 2, "8E9FR9KUPWN90S6UDLII8E9FR9KUPWN90S6UDLII8E9FR9KUPWN90S6UDLII8E9F"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(alnum(c.counter, c.length, c.mode), c.code) << c.counter << " " << c.mode;
+}
+
+TEST(AlnumCode, OnSm3Digests)
+{
+    // From tests/tools/vendor_algorithms_check.py (independent): the 20-,
+    // 24- and 32-byte SM3 digests wrap at their own lengths.
+    struct Case {
+        uint32_t hash_id, length, mode;
+        const char *code;
+    };
+    const Case cases[] = {
+        {64, 8, 7, "FIQMZSKF"},
+        {64, 64, 2, "HASUVEW1N98GIA6J144DHASUVEW1N98GIA6J144DHASUVEW1N98GIA6J144DHASU"},
+        {65, 8, 7, "CKNZAOTP"},
+        {65, 64, 2, "2QDRGEF5COW8W43NBYSK0G9H2QDRGEF5COW8W43NBYSK0G9H2QDRGEF5COW8W43N"},
+        {66, 8, 7, "MLWHVHJI"},
+        {66, 64, 2, "4HS3LPZKMHC3B512M86F3U3H554171SN4HS3LPZKMHC3B512M86F3U3H554171SN"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(alnum(0, c.length, c.mode, c.hash_id), c.code) << c.hash_id;
 }
 
 TEST(AlnumCode, CharacterSets)

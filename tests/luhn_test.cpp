@@ -31,6 +31,14 @@ TEST(Luhn, CheckDigit)
         {"HELLO42", 9},
         {"Zz9", 9},
         {"x0y", 0},
+        // From tests/tools/vendor_algorithms_check.py (independent): bytes
+        // that are neither digit nor letter still take a place.
+        {"a-b c", 1},
+        {"AZaz09", 1},
+        {"X9Y8Z7", 7},
+        {"JQ", 5},
+        {"Hello", 7},
+        {"19", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(luhn_check_digit(c.text, len_of(c.text)), c.digit) << c.text;

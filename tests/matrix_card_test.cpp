@@ -82,6 +82,31 @@ TEST(MatrixCard, CellCodes)
     EXPECT_EQ(matrix_cell_code(&card, key, 0, "A1", out), nullptr); // refused key
 }
 
+TEST(MatrixCard, CellsAtTheEdgesOfOtherCards)
+{
+    // From tests/tools/vendor_algorithms_check.py (independent). A 3 x 5
+    // card from a0 with 6 SM3 digits, and an oversized card that falls back
+    // to 10 x 8 with 3 digits.
+    struct Case {
+        matrix_card card;
+        const char *coordinate, *code;
+    };
+    const Case cases[] = {
+        {{3, 5, 6, 0, 66, 'a', '0'}, "a0", "945255"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "c4", "814562"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "c5", "(null)"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "d0", "(null)"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "a5", "(null)"},
+        {{11, 11, 9, 0, 0, 0, 0}, "A1", "224"},
+        {{11, 11, 9, 0, 0, 0, 0}, "J8", "669"},
+        {{11, 11, 9, 0, 0, 0, 0}, "A9", "(null)"},
+    };
+    for (const Case &c : cases) {
+        matrix_card card = c.card;
+        EXPECT_EQ(cell(card, c.coordinate), c.code) << c.coordinate;
+    }
+}
+
 TEST(MatrixCard, CoordinatesNearTheCharLimit)
 {
     // Column characters up to 127; the arithmetic must not wrap in char.

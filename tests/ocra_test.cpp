@@ -402,6 +402,21 @@ TEST(OcraQuestion, ConversionToHexadecimalDigits)
         {"OCRA-1:HOTP-SHA1-6:QH08", "def0", "188760"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "DEF.", "188760"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "000def", "188760"},
+        // From tests/tools/vendor_algorithms_check.py, an independent
+        // reimplementation: odd digit counts shift left (256 is 10 00, 000F
+        // is F0), a zero H question leaves Q zero, dots inside H questions,
+        // the longest questions and ten digits.
+        {"OCRA-1:HOTP-SHA1-6:QN08", "00000256", "012817"},
+        {"OCRA-1:HOTP-SHA1-6:QN08", "....", "237653"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "000F", "400010"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "0000", "286136"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "0D.EF", "188760"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "abcdef12", "698477"},
+        {"OCRA-1:HOTP-SHA1-6:QN64",
+         "9999999999999999999999999999999999999999999999999999999999999999", "178418"},
+        {"OCRA-1:HOTP-SHA1-6:QH64",
+         "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", "253660"},
+        {"OCRA-1:HOTP-SHA1-10:QN08", "12345678", "1118883345"},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, KEY20);

@@ -84,6 +84,14 @@ TEST(OcradftQuestion, CharactersAreTheBytesOfQ)
         {"OCRA-1:HOTP-SHA1-6:QN08", "1234.5678", "941272"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "0def", "592949"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "0DEF", "586541"},
+        // From tests/tools/vendor_algorithms_check.py (independent): leading
+        // zeros and dots stay bytes of Q; ten digits.
+        {"OCRA-1:HOTP-SHA1-6:QN08", "00000256", "458035"},
+        {"OCRA-1:HOTP-SHA1-6:QN08", "....", "945406"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "00DEF", "948280"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "0D.EF", "280933"},
+        {"OCRA-1:HOTP-SHA1-6:QH08", "000F", "303228"},
+        {"OCRA-1:HOTP-SHA1-10:QN08", "12345678", "1574679792"},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, KEY20);

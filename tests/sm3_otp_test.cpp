@@ -51,6 +51,16 @@ TEST(Sm3Otp, FieldsAndPadding)
     EXPECT_EQ(code_text(&t0, nullptr, nullptr), "496664");
     EXPECT_EQ(code_text(nullptr, &c0, nullptr), "496664");
     EXPECT_EQ(code_text(nullptr, nullptr, nullptr), "496664");
+    // From tests/tools/vendor_algorithms_check.py (independent): a question
+    // alone, 15 bytes (one zero byte of padding), the widest T and C.
+    const uint64_t t_wide = 0xFFFFFFFFFFFFull;
+    const uint32_t c_wide = 0xFFFFFFFFu;
+    EXPECT_EQ(code_text(nullptr, nullptr, "1234", 10), "2990217346");
+    EXPECT_EQ(code_text(nullptr, nullptr, "xxxxxxxxxxxxxxx"), "549671");
+    EXPECT_EQ(code_text(&t_wide, &c_wide, "ab", 10), "2915266976");
+    EXPECT_EQ(code_text(&t_wide, &c_wide, "ab", 4), "6976");
+    EXPECT_EQ(code_text(nullptr, nullptr, nullptr, 10), "3576496664");
+
     // An empty question is absent.
     EXPECT_EQ(code_text(nullptr, nullptr, ""), "496664");
 }

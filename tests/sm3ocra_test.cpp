@@ -98,6 +98,15 @@ TEST(Sm3ocraCompute, ResponsesOfTheSm3Otp)
         {"OTP-SM3-10:QH08-T30S", 0, 1234567890, "0DEF", "0076262098"},
         // C keeps the low 32 bits: 2^32 + 1 is 1.
         {"OTP-SM3-6:C-QN08", 4294967297ull, 0, "1234", "592874"},
+        // From tests/tools/vendor_algorithms_check.py (independent): dots are
+        // question bytes, lower-case suite, padding after a bare C, the
+        // smallest digits and a time step of 1H30M.
+        {"OTP-SM3-6:C-QN64", 0x100000002ull, 0, "1234.5678", "281487"},
+        {"otp-sm3-6:qn08", 0, 0, "0000", "224436"},
+        {"OTP-SM3-6:C", 5, 0, "", "004585"},
+        {"OTP-SM3-8:QA10", 0, 0, "abcdefghij", "71272479"},
+        {"OTP-SM3-4:C-QN08-T1H30M", 77, 1206446760, "99999999", "7339"},
+        {"OTP-SM3-10:QH08-T30S", 0, 1206446760, "0DEF", "3538674652"},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite);

@@ -36,6 +36,28 @@ TEST(VxTimeOtp, IndependentValues)
     EXPECT_STREQ(out, "92990030");
 }
 
+TEST(VxTimeOtp, DigitsAndLateBlocks)
+{
+    // From tests/tools/vendor_algorithms_check.py (independent): ten and
+    // four digits, the last word of an SM3 block, a time beyond 32 bits.
+    struct Case {
+        uint32_t hash_id, digits;
+        uint64_t t;
+        const char *code;
+    };
+    const Case cases[] = {
+        {66, 10, 0, "0844836087"},          {66, 10, 23, "0249459500"},
+        {66, 10, 0xFFFFFFFFFFull, "0898437149"}, {66, 4, 23, "9500"},
+        {0, 10, 0, "0937358351"},           {0, 10, 23, "0060549405"},
+        {0, 10, 0xFFFFFFFFFFull, "0457445277"},  {0, 4, 0xFFFFFFFFFFull, "5277"},
+    };
+    for (const Case &c : cases) {
+        char out[12];
+        vx_time_otp(key, key_len, c.t, c.hash_id, c.digits, out);
+        EXPECT_STREQ(out, c.code) << c.hash_id << " " << c.t;
+    }
+}
+
 TEST(VxTimeOtp, DispatchByHashId)
 {
     for (uint32_t id : {0u, 1u, 2u, 64u, 65u, 67u, 66u}) {
