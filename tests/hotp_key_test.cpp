@@ -96,6 +96,16 @@ TEST_P(HotpKey, Rfc4226ThroughPreparedKey)
         hotp_key_value(&k, c, 6, out);
         EXPECT_STREQ(out, six[c]);
     }
+    // In pairs, in order and the second lane first.
+    for (uint64_t c = 0; c < 10; c += 2) {
+        char a[8], b[8];
+        hotp_key_value_pair(&k, c, c + 1, 6, a, b, nullptr);
+        EXPECT_STREQ(a, six[c]);
+        EXPECT_STREQ(b, six[c + 1]);
+        hotp_key_value_pair(&k, c + 1, c, 6, a, b, nullptr);
+        EXPECT_STREQ(a, six[c + 1]);
+        EXPECT_STREQ(b, six[c]);
+    }
     hotp_key_wipe(&k);
 }
 
@@ -153,27 +163,6 @@ TEST_P(HotpKey, PairMatchesSingleValues)
             hotp_key_wipe(&k);
         }
     }
-}
-
-TEST_P(HotpKey, Rfc4226InPairs)
-{
-    const char *six[] = {"755224", "287082", "359152", "969429", "338314",
-                         "254676", "287922", "162583", "399871", "520489"};
-    hotp_key k;
-    ASSERT_EQ(hotp_key_prepare(&k, reinterpret_cast<const uint8_t *>("12345678901234567890"), 20,
-                               0),
-              0);
-    // In order, and the second lane first.
-    for (uint64_t c = 0; c < 10; c += 2) {
-        char a[8], b[8];
-        hotp_key_value_pair(&k, c, c + 1, 6, a, b, nullptr);
-        EXPECT_STREQ(a, six[c]);
-        EXPECT_STREQ(b, six[c + 1]);
-        hotp_key_value_pair(&k, c + 1, c, 6, a, b, nullptr);
-        EXPECT_STREQ(a, six[c + 1]);
-        EXPECT_STREQ(b, six[c]);
-    }
-    hotp_key_wipe(&k);
 }
 
 TEST_P(HotpKey, PairRefusesUnusableKeys)
