@@ -71,7 +71,9 @@ void candidate_stream_next(candidate_stream *s, char out[OTP_TEXT_SIZE])
         return;
     }
     uint64_t f = stream_factor(s, k);
-    if (s->paired) {
+    // The first candidate alone: the usual login stops there, and the
+    // windows (of odd length) then end on a full pair.
+    if (s->paired && k != 0) {
         hotp_key_value_pair(&s->c->prepared, f, stream_factor(s, k + 1), s->c->digits, out,
                             s->ahead, nullptr);
         s->ahead_ready = true;

@@ -43,8 +43,8 @@ inline void otp_candidate(otp_candidates *c, uint64_t moving_factor, char out[OT
 // The candidates of a window in its order of moving factors: base, base + 1,
 // base + 2, ... forward; base, base + 1, base - 1, base + 2, base - 2, ...
 // around. Where the prepared key computes two candidates faster than one
-// after the other, each call that computes brings the following candidate
-// along for the next call (one beyond the last compared is harmless: it is
+// after the other, each call that computes, after the first, brings the
+// following candidate along for the next call (one beyond the last compared is harmless: it is
 // never compared). Holds a candidate text: end with candidate_stream_wipe.
 struct candidate_stream {
     otp_candidates *c;
