@@ -1,5 +1,6 @@
 // HOTP tokens through the exports: RFC 4226, the search windows, the
 // resynchronisations and the OTP reuse cache.
+#include "compression_paths.h"
 #include "engine/otp_primitives.h"
 #include "token_records.h"
 
@@ -271,6 +272,50 @@ TEST(GenerationUnderKeyUpdate, Table)
                 << c.name << " state " << state;
             EXPECT_EQ(out[0] != '\0', c.by_state[state] == 0) << c.name << " state " << state;
         }
+    }
+}
+
+// In a wide window four-digit codes repeat: the earliest counter with the
+// presented code wins, whichever of a computed pair it is, under a hash that
+// pairs and one that does not, on both compression paths.
+VARNOK_BOTH_COMPRESSION_PATHS(EventFirstMatch);
+
+struct HashedToken {
+    uint32_t algid;
+    const char *key;
+    const EVP_MD *(*md)();
+};
+const HashedToken hashed_tokens[] = {{0, RFC_KEY_SHA1, EVP_sha1},
+                                     {1, RFC_KEY_SHA256, EVP_sha256}};
+
+TEST_P(EventFirstMatch, EarliestCounterOfARepeatedCode)
+{
+    const uint64_t base = 1000, window = 2000;
+    for (const HashedToken &t : hashed_tokens) {
+        std::vector<std::string> code;
+        for (uint64_t i = 0; i <= window; i++)
+            code.push_back(reference_hotp(t.key, base + i, 4, t.md()));
+        bool repeats = false;
+        for (uint64_t later = 1; later <= window; later++) {
+            uint64_t first = 0;
+            while (code[first] != code[later])
+                first++;
+            if (first == later)
+                continue;
+            repeats = true;
+            pdata rec = make_token(HOTP, t.key, 4, t.algid);
+            rec.auth_base = base;
+            rec.sync_wnd = window;
+            EXPECT_EQ(check_password(NOW, &rec, code[later].c_str(), ""), 0) << code[later];
+            EXPECT_EQ(rec.auth_base, base + first + 1) << t.algid << " " << code[later];
+
+            pdata resync = make_token(HOTP, t.key, 4, t.algid);
+            resync.auth_base = base;
+            resync.sync_wnd = window;
+            EXPECT_EQ(resynch_token(NOW, &resync, code[later].c_str()), VARNOK_RESYNC_NEXT);
+            EXPECT_EQ(resync.auth_base, base + first + 1) << t.algid << " " << code[later];
+        }
+        EXPECT_TRUE(repeats) << "no code repeats in the window under " << t.algid;
     }
 }
 

@@ -96,7 +96,94 @@ TEST_P(HotpKey, Rfc4226ThroughPreparedKey)
         hotp_key_value(&k, c, 6, out);
         EXPECT_STREQ(out, six[c]);
     }
+    // In pairs, in order and the second lane first.
+    for (uint64_t c = 0; c < 10; c += 2) {
+        char a[8], b[8];
+        hotp_key_value_pair(&k, c, c + 1, 6, a, b, nullptr);
+        EXPECT_STREQ(a, six[c]);
+        EXPECT_STREQ(b, six[c + 1]);
+        hotp_key_value_pair(&k, c + 1, c, 6, a, b, nullptr);
+        EXPECT_STREQ(a, six[c + 1]);
+        EXPECT_STREQ(b, six[c]);
+    }
     hotp_key_wipe(&k);
+}
+
+// Pairs of moving factors as the windows ask for them (neighbours, both
+// sides of a step), across the 32-bit and 64-bit ends, and equal ones.
+struct FactorPair {
+    uint64_t f0, f1;
+};
+const FactorPair factor_pairs[] = {
+    {0, 1},
+    {1, 0},
+    {5, 5},
+    {1000, 999},
+    {0xFFFFFFFFull, 0x100000000ull},
+    {0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull},
+    {UINT64_MAX - 1, UINT64_MAX},
+    {UINT64_MAX, 0},
+    {0, UINT64_MAX},
+    {0x0123456789ABCDEFull, 0xFEDCBA9876543210ull},
+};
+
+TEST_P(HotpKey, PairMatchesSingleValues)
+{
+    const size_t key_lens[] = {1, 20, 64, 65, 129, 4096};
+    const uint32_t digits_all[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xFFFFFFFFu};
+    for (size_t key_len : key_lens) {
+        const auto key = pattern(key_len, static_cast<unsigned>(key_len) + 3);
+        const uint32_t len = static_cast<uint32_t>(key_len);
+        for (uint32_t id : hash_ids) {
+            hotp_key k;
+            ASSERT_EQ(hotp_key_prepare(&k, key.data(), len, id), 0);
+            for (const FactorPair &p : factor_pairs) {
+                for (uint32_t digits : digits_all) {
+                    char want[2][12], single[2][12], got[2][12];
+                    const uint64_t f[2] = {p.f0, p.f1};
+                    uint32_t v[2] = {0, 0};
+                    hotp_key_value_pair(&k, p.f0, p.f1, digits, got[0], got[1], v);
+                    for (int l = 0; l < 2; l++) {
+                        uint32_t w = hotp_generate(key.data(), len, f[l], id, digits, want[l]);
+                        ASSERT_EQ(hotp_key_value(&k, f[l], digits, single[l]), w);
+                        ASSERT_EQ(v[l], w) << "key " << key_len << " id " << id << " factor "
+                                           << f[l] << " digits " << digits;
+                        ASSERT_STREQ(got[l], want[l]);
+                        ASSERT_STREQ(single[l], want[l]);
+                    }
+                    // Either text, and the values, may be left out.
+                    uint32_t v_no_text[2] = {0, 0};
+                    hotp_key_value_pair(&k, p.f0, p.f1, digits, nullptr, got[1], v_no_text);
+                    ASSERT_EQ(v_no_text[0], v[0]);
+                    ASSERT_STREQ(got[1], want[1]);
+                    hotp_key_value_pair(&k, p.f0, p.f1, digits, got[0], nullptr, nullptr);
+                    ASSERT_STREQ(got[0], want[0]);
+                }
+            }
+            hotp_key_wipe(&k);
+        }
+    }
+}
+
+TEST_P(HotpKey, PairRefusesUnusableKeys)
+{
+    const auto key = pattern(20, 4);
+    hotp_key unusable;
+    ASSERT_EQ(hotp_key_prepare(&unusable, key.data(), 0, 0), -1);
+    hotp_key wiped;
+    ASSERT_EQ(hotp_key_prepare(&wiped, key.data(), 20, 0), 0);
+    hotp_key_wipe(&wiped);
+    const hotp_key *refused[] = {&unusable, &wiped, nullptr};
+    for (const hotp_key *k : refused) {
+        char a[12] = "123456", b[12] = "654321";
+        uint32_t v[2] = {0, 0};
+        hotp_key_value_pair(k, 0, 1, 6, a, b, v);
+        EXPECT_EQ(v[0], OTP_REFUSED);
+        EXPECT_EQ(v[1], OTP_REFUSED);
+        EXPECT_STREQ(a, "");
+        EXPECT_STREQ(b, "");
+        EXPECT_EQ(hotp_key_pairs_faster(k), 0);
+    }
 }
 
 TEST(HotpKeyRefusals, MatchHmacById)

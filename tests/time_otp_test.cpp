@@ -1,6 +1,7 @@
 // Time-based tokens through the exports: RFC 6238 (also beyond 2^32
 // seconds), the windows with drift and confirmation, resynchronisation, and
 // the SM3 and vendor kinds.
+#include "compression_paths.h"
 #include "engine/otp_primitives.h"
 #include "token_records.h"
 
@@ -392,6 +393,72 @@ TEST(TimeKinds, SmAndVendorOtps)
                 << k.name << " step " << step;
         }
         EXPECT_EQ(resynch2_token(60 * 4, &rec, k.otps[2], k.otps[3]), VARNOK_E_REPLAY) << k.name;
+    }
+}
+
+// In a wide window four-digit codes repeat: the first step in the order T,
+// T + 1, T - 1, T + 2, ... with the presented code wins, whichever of a
+// computed pair it is, under a hash that pairs and one that does not, on
+// both compression paths.
+VARNOK_BOTH_COMPRESSION_PATHS(TimeFirstMatch);
+
+TEST_P(TimeFirstMatch, NearestStepOfARepeatedCode)
+{
+    struct HashedToken {
+        uint32_t algid;
+        const char *key;
+        const EVP_MD *(*md)();
+    };
+    const HashedToken tokens[] = {{0, RFC_KEY_SHA1, EVP_sha1}, {1, RFC_KEY_SHA256, EVP_sha256}};
+    const int64_t half = 1000;
+    for (const HashedToken &t : tokens) {
+        // Offsets in search order and their codes.
+        std::vector<int64_t> offset = {0};
+        for (int64_t j = 1; j <= half; j++) {
+            offset.push_back(j);
+            offset.push_back(-j);
+        }
+        std::vector<std::string> code;
+        for (int64_t d : offset)
+            code.push_back(reference_hotp(t.key, T + static_cast<uint64_t>(d), 4, t.md()));
+        bool repeats = false;
+        for (size_t later = 1; later < code.size(); later++) {
+            size_t first = 0;
+            while (code[first] != code[later])
+                first++;
+            if (first == later)
+                continue;
+            repeats = true;
+            pdata rec = make_token(TOTP, t.key, 4, t.algid);
+            rec.sync_wnd = 2 * half;
+            EXPECT_EQ(check_password(NOW, &rec, code[later].c_str(), ""), 0) << code[later];
+            EXPECT_EQ(rec.auth_base, T + static_cast<uint64_t>(offset[first]))
+                << t.algid << " " << code[later];
+            EXPECT_EQ(rec.drift, offset[first]) << t.algid << " " << code[later];
+        }
+        EXPECT_TRUE(repeats) << "no code repeats in the window under " << t.algid;
+    }
+}
+
+TEST_P(TimeFirstMatch, TwoOtpsOnBothSides)
+{
+    // The forward pair (T + j - 1, T + j) is tried before the backward pair
+    // (T - j, T - j + 1); consecutive steps of either parity.
+    const int64_t firsts[] = {-20, -11, -2, -1, 0, 1, 2, 7, 19};
+    for (uint32_t algid : {0u, 1u}) {
+        const char *key = algid == 0 ? RFC_KEY_SHA1 : RFC_KEY_SHA256;
+        const EVP_MD *md = algid == 0 ? EVP_sha1() : EVP_sha256();
+        for (int64_t first : firsts) {
+            uint64_t step = T + static_cast<uint64_t>(first);
+            pdata rec = make_token(TOTP, key, 6, algid);
+            rec.st3 = 1;
+            EXPECT_EQ(resynch2_token(NOW, &rec, reference_hotp(key, step, 6, md).c_str(),
+                                     reference_hotp(key, step + 1, 6, md).c_str()),
+                      0)
+                << algid << " " << first;
+            EXPECT_EQ(rec.auth_base, step + 1) << algid << " " << first;
+            EXPECT_EQ(rec.drift, first + 1) << algid << " " << first;
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #include "algorithms/hotp.h"
 #include "algorithms/otp_digits.h"
 #include "algorithms/secure_memory.h"
+#include "algorithms/sha_ext.h"
+
+#include <cstring>
 
 namespace {
 
@@ -63,6 +66,43 @@ uint32_t candidate_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len
     }
     }
     return otp_finish(value, digits, out);
+}
+
+// The last block of a SHA-1 message that follows one 64-byte block: len
+// bytes already at its start, then the padding and the bit length.
+void sha1_pad_after_block(uint8_t block[64], uint32_t len)
+{
+    block[len] = 0x80;
+    std::memset(block + len + 1, 0, 55 - len);
+    store_be64(block + 56, (64 + static_cast<uint64_t>(len)) << 3);
+}
+
+// HMAC-SHA1 of two moving factors through the two-way compression: the
+// inner blocks of both, then their outer blocks.
+void sha1_pair_values(const sha1_hmac_key *key, const uint64_t factor[2], uint32_t value[2])
+{
+    uint8_t block[2][64];
+    uint32_t s[2][5];
+    for (int l = 0; l < 2; l++) {
+        store_be64(block[l], factor[l]);
+        sha1_pad_after_block(block[l], 8);
+        std::memcpy(s[l], key->inner, sizeof s[l]);
+    }
+    sha1_block_pair_shaext(s[0], block[0], s[1], block[1]);
+    for (int l = 0; l < 2; l++) {
+        for (int i = 0; i < 5; i++)
+            store_be32(block[l] + 4 * i, s[l][i]);
+        sha1_pad_after_block(block[l], 20);
+        std::memcpy(s[l], key->outer, sizeof s[l]);
+    }
+    sha1_block_pair_shaext(s[0], block[0], s[1], block[1]);
+    for (int l = 0; l < 2; l++) {
+        for (int i = 0; i < 5; i++)
+            store_be32(block[l] + 4 * i, s[l][i]);
+        value[l] = hotp_truncate(block[l], 20);
+    }
+    secure_wipe(block, sizeof block);
+    secure_wipe(s, sizeof s);
 }
 
 // inner holds the state after the ipad block (from the family's HMAC
@@ -133,6 +173,31 @@ uint32_t hotp_key_message_value(const hotp_key *k, const uint8_t *msg, uint32_t 
         msg_len > HMAC_BY_ID_MAX_INPUT)
         return otp_refuse(out);
     return candidate_value(k, msg, msg_len, digits, out);
+}
+
+int hotp_key_pairs_faster(const hotp_key *k)
+{
+    return k != nullptr && k->digest_len != 0 && k->hash_id == HASH_ID_SHA1 && sha_ext_active();
+}
+
+void hotp_key_value_pair(const hotp_key *k, uint64_t f0, uint64_t f1, uint32_t digits,
+                         char *out0, char *out1, uint32_t values[2])
+{
+    uint32_t v[2];
+    if (hotp_key_pairs_faster(k)) {
+        const uint64_t factor[2] = {f0, f1};
+        sha1_pair_values(&k->u.sha1, factor, v);
+        v[0] = otp_finish(v[0], digits, out0);
+        v[1] = otp_finish(v[1], digits, out1);
+    } else {
+        v[0] = hotp_key_value(k, f0, digits, out0);
+        v[1] = hotp_key_value(k, f1, digits, out1);
+    }
+    if (values != nullptr) {
+        values[0] = v[0];
+        values[1] = v[1];
+    }
+    secure_wipe(v, sizeof v);
 }
 
 void hotp_key_wipe(hotp_key *k)

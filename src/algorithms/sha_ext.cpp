@@ -44,10 +44,11 @@ int sha_ext_select(int use)
 
 #define SHAEXT_TARGET __attribute__((target("sha,sse4.1")))
 
-// Four SHA-1 rounds (group i of 20) with the message schedule of later
-// groups interleaved: m[i%4] holds W[4i..4i+3]; sha1msg1 and the XOR start
-// the words of groups i+3 and i+2, sha1msg2 finishes group i+1.
-#define SHA1_GROUP(i, e_cur, e_next)                                                  \
+// Four SHA-1 rounds (group i of 20) on one chain (abcd, m) with the
+// message schedule of later groups interleaved: m[i%4] holds W[4i..4i+3];
+// sha1msg1 and the XOR start the words of groups i+3 and i+2, sha1msg2
+// finishes group i+1.
+#define SHA1_GROUP(i, abcd, m, e_cur, e_next)                                         \
     do {                                                                              \
         if ((i) == 0)                                                                 \
             e_cur = _mm_add_epi32(e_cur, m[0]);                                       \
@@ -63,48 +64,106 @@ int sha_ext_select(int use)
             m[((i) + 2) % 4] = _mm_xor_si128(m[((i) + 2) % 4], m[(i) % 4]);           \
     } while (0)
 
+// The twenty groups, alternating the two E registers.
+#define SHA1_ROUNDS(G)                                                                \
+    do {                                                                              \
+        G(0, e0, e1);                                                                 \
+        G(1, e1, e0);                                                                 \
+        G(2, e0, e1);                                                                 \
+        G(3, e1, e0);                                                                 \
+        G(4, e0, e1);                                                                 \
+        G(5, e1, e0);                                                                 \
+        G(6, e0, e1);                                                                 \
+        G(7, e1, e0);                                                                 \
+        G(8, e0, e1);                                                                 \
+        G(9, e1, e0);                                                                 \
+        G(10, e0, e1);                                                                \
+        G(11, e1, e0);                                                                \
+        G(12, e0, e1);                                                                \
+        G(13, e1, e0);                                                                \
+        G(14, e0, e1);                                                                \
+        G(15, e1, e0);                                                                \
+        G(16, e0, e1);                                                                \
+        G(17, e1, e0);                                                                \
+        G(18, e0, e1);                                                                \
+        G(19, e1, e0);                                                                \
+    } while (0)
+
+namespace {
+
+SHAEXT_TARGET inline __m128i sha1_swap_mask()
+{
+    return _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+}
+
+SHAEXT_TARGET inline void sha1_load_state(const uint32_t state[5], __m128i *abcd, __m128i *e)
+{
+    *abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0x1b);
+    *e = _mm_set_epi32((int)state[4], 0, 0, 0);
+}
+
+SHAEXT_TARGET inline void sha1_store_state(uint32_t state[5], __m128i abcd, __m128i e)
+{
+    _mm_storeu_si128((__m128i *)state, _mm_shuffle_epi32(abcd, 0x1b));
+    state[4] = (uint32_t)_mm_extract_epi32(e, 3);
+}
+
+SHAEXT_TARGET inline void sha1_load_block(__m128i m[4], const uint8_t *block, __m128i swap)
+{
+    for (int w = 0; w < 4; w++)
+        m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(block + 16 * w)), swap);
+}
+
+} // namespace
+
 SHAEXT_TARGET
 void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count)
 {
-    const __m128i byte_swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0x1b);
-    __m128i e0 = _mm_set_epi32((int)state[4], 0, 0, 0);
-    __m128i e1;
+    const __m128i byte_swap = sha1_swap_mask();
+    __m128i abcd, e0, e1;
     __m128i m[4];
+    sha1_load_state(state, &abcd, &e0);
 
     for (; count != 0; count--, blocks += 64) {
         const __m128i abcd_saved = abcd;
         const __m128i e_saved = e0;
-        for (int w = 0; w < 4; w++)
-            m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(blocks + 16 * w)),
-                                    byte_swap);
-        SHA1_GROUP(0, e0, e1);
-        SHA1_GROUP(1, e1, e0);
-        SHA1_GROUP(2, e0, e1);
-        SHA1_GROUP(3, e1, e0);
-        SHA1_GROUP(4, e0, e1);
-        SHA1_GROUP(5, e1, e0);
-        SHA1_GROUP(6, e0, e1);
-        SHA1_GROUP(7, e1, e0);
-        SHA1_GROUP(8, e0, e1);
-        SHA1_GROUP(9, e1, e0);
-        SHA1_GROUP(10, e0, e1);
-        SHA1_GROUP(11, e1, e0);
-        SHA1_GROUP(12, e0, e1);
-        SHA1_GROUP(13, e1, e0);
-        SHA1_GROUP(14, e0, e1);
-        SHA1_GROUP(15, e1, e0);
-        SHA1_GROUP(16, e0, e1);
-        SHA1_GROUP(17, e1, e0);
-        SHA1_GROUP(18, e0, e1);
-        SHA1_GROUP(19, e1, e0);
+        sha1_load_block(m, blocks, byte_swap);
+#define G(i, e_cur, e_next) SHA1_GROUP(i, abcd, m, e_cur, e_next)
+        SHA1_ROUNDS(G);
+#undef G
         e0 = _mm_sha1nexte_epu32(e0, e_saved);
         abcd = _mm_add_epi32(abcd, abcd_saved);
     }
-    _mm_storeu_si128((__m128i *)state, _mm_shuffle_epi32(abcd, 0x1b));
-    state[4] = (uint32_t)_mm_extract_epi32(e0, 3);
+    sha1_store_state(state, abcd, e0);
 }
 
+// The two chains depend on nothing of each other: each group of one runs
+// while the other waits on the latency of its sha1rnds4.
+SHAEXT_TARGET
+void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32_t state1[5],
+                            const uint8_t block1[64])
+{
+    const __m128i byte_swap = sha1_swap_mask();
+    __m128i abcd_a, a_e0, a_e1, abcd_b, b_e0, b_e1;
+    __m128i ma[4], mb[4];
+    sha1_load_state(state0, &abcd_a, &a_e0);
+    sha1_load_state(state1, &abcd_b, &b_e0);
+    const __m128i abcd_a_saved = abcd_a, a_e_saved = a_e0;
+    const __m128i abcd_b_saved = abcd_b, b_e_saved = b_e0;
+    sha1_load_block(ma, block0, byte_swap);
+    sha1_load_block(mb, block1, byte_swap);
+#define G(i, e_cur, e_next)                                                           \
+    SHA1_GROUP(i, abcd_a, ma, a_##e_cur, a_##e_next);                                 \
+    SHA1_GROUP(i, abcd_b, mb, b_##e_cur, b_##e_next)
+    SHA1_ROUNDS(G);
+#undef G
+    sha1_store_state(state0, _mm_add_epi32(abcd_a, abcd_a_saved),
+                     _mm_sha1nexte_epu32(a_e0, a_e_saved));
+    sha1_store_state(state1, _mm_add_epi32(abcd_b, abcd_b_saved),
+                     _mm_sha1nexte_epu32(b_e0, b_e_saved));
+}
+
+#undef SHA1_ROUNDS
 #undef SHA1_GROUP
 
 // Four SHA-256 rounds (group i of 16): two sha256rnds2 on m[i%4] + K, with
@@ -171,6 +230,7 @@ void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count
 #else
 
 void sha1_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
+void sha1_block_pair_shaext(uint32_t *, const uint8_t *, uint32_t *, const uint8_t *) {}
 void sha256_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
 
 #endif

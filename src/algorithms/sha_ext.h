@@ -23,4 +23,11 @@ int sha_ext_select(int use);
 void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count);
 void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count);
 
+// Two independent SHA-1 compressions, one 64-byte block into each state,
+// interleaved so that each fills the other's latency; the same as two calls
+// of sha1_blocks_shaext. Only when sha_ext_supported() answers 1; where the
+// choice is the portable code, callers compress one after the other.
+void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32_t state1[5],
+                            const uint8_t block1[64]);
+
 #endif

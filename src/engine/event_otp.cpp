@@ -94,14 +94,17 @@ int event_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, p
     // Two consecutive candidates: the one at auth_base + j - 1 and at + j.
     char texts[2][OTP_TEXT_SIZE];
     char *earlier = texts[0], *later = texts[1];
-    otp_candidate(&c, rec->auth_base, earlier);
+    candidate_stream s;
+    candidate_stream_init(&s, &c, rec->auth_base, false);
+    candidate_stream_next(&s, earlier);
     uint64_t found = 0;
     for (uint64_t j = 1; j <= rec->sync_wnd && found == 0; j++) {
-        otp_candidate(&c, rec->auth_base + j, later);
+        candidate_stream_next(&s, later);
         if (ct_streq(earlier, otp1) & ct_streq(later, otp2))
             found = j;
         std::swap(earlier, later);
     }
+    candidate_stream_wipe(&s);
     otp_candidates_wipe(&c);
     secure_wipe(texts, sizeof texts);
     if (found == 0)

@@ -17,6 +17,16 @@ bool accepts(const method_call &m, const char *candidate)
     return m.method->compare(candidate, m.input, m.input_len, m.args) == 0;
 }
 
+// The moving factor of candidate k of a stream.
+uint64_t stream_factor(const candidate_stream *s, uint64_t k)
+{
+    if (!s->around)
+        return s->base + k;
+    if (k % 2 == 1)
+        return s->base + (k + 1) / 2;
+    return s->base - k / 2;
+}
+
 } // namespace
 
 void otp_candidates_init(otp_candidates *c, otp_value_fn value, const uint8_t *key,
@@ -40,6 +50,42 @@ void otp_candidates_wipe(otp_candidates *c)
 {
     if (c->value == nullptr)
         hotp_key_wipe(&c->prepared);
+}
+
+void candidate_stream_init(candidate_stream *s, otp_candidates *c, uint64_t base, bool around)
+{
+    s->c = c;
+    s->base = base;
+    s->around = around;
+    s->paired = c->value == nullptr && hotp_key_pairs_faster(&c->prepared);
+    s->ahead_ready = false;
+    s->next = 0;
+}
+
+void candidate_stream_next(candidate_stream *s, char out[OTP_TEXT_SIZE])
+{
+    uint64_t k = s->next++;
+    if (s->ahead_ready) {
+        std::memcpy(out, s->ahead, OTP_TEXT_SIZE);
+        s->ahead_ready = false;
+        return;
+    }
+    uint64_t f = stream_factor(s, k);
+    // The first candidate alone: the usual login stops there, and the
+    // windows (of odd length) then end on a full pair.
+    if (s->paired && k != 0) {
+        hotp_key_value_pair(&s->c->prepared, f, stream_factor(s, k + 1), s->c->digits, out,
+                            s->ahead, nullptr);
+        s->ahead_ready = true;
+    } else {
+        otp_candidate(s->c, f, out);
+    }
+}
+
+void candidate_stream_wipe(candidate_stream *s)
+{
+    secure_wipe(s->ahead, sizeof s->ahead);
+    s->ahead_ready = false;
 }
 
 void verification_defaults(pdata *rec, const window_defaults &d)
@@ -86,37 +132,50 @@ int32_t add_drift(int32_t drift, int64_t d)
 bool search_forward(otp_candidates *c, uint64_t base, uint64_t n, const method_call &m,
                     uint64_t *found, char accepted[OTP_TEXT_SIZE])
 {
+    candidate_stream s;
+    candidate_stream_init(&s, c, base, false);
+    bool ok = false;
     for (uint64_t i = 0; i <= n; i++) {
-        otp_candidate(c, base + i, accepted);
+        candidate_stream_next(&s, accepted);
         if (accepts(m, accepted)) {
             *found = i;
-            return true;
+            ok = true;
+            break;
         }
     }
-    secure_wipe(accepted, OTP_TEXT_SIZE);
-    return false;
+    candidate_stream_wipe(&s);
+    if (!ok)
+        secure_wipe(accepted, OTP_TEXT_SIZE);
+    return ok;
 }
 
 bool search_around(otp_candidates *c, uint64_t t, uint64_t half, const method_call &m,
                    int64_t *found, char accepted[OTP_TEXT_SIZE])
 {
-    otp_candidate(c, t, accepted);
+    candidate_stream s;
+    candidate_stream_init(&s, c, t, true);
+    bool ok = true;
+    candidate_stream_next(&s, accepted);
     if (accepts(m, accepted)) {
         *found = 0;
-        return true;
-    }
-    for (uint64_t j = 1; j <= half; j++) {
-        otp_candidate(c, t + j, accepted);
-        if (accepts(m, accepted)) {
-            *found = static_cast<int64_t>(j);
-            return true;
+    } else {
+        ok = false;
+        for (uint64_t j = 1; j <= half && !ok; j++) {
+            candidate_stream_next(&s, accepted); // t + j
+            if (accepts(m, accepted)) {
+                *found = static_cast<int64_t>(j);
+                ok = true;
+                break;
+            }
+            candidate_stream_next(&s, accepted); // t - j
+            if (accepts(m, accepted)) {
+                *found = -static_cast<int64_t>(j);
+                ok = true;
+            }
         }
-        otp_candidate(c, t - j, accepted);
-        if (accepts(m, accepted)) {
-            *found = -static_cast<int64_t>(j);
-            return true;
-        }
     }
-    secure_wipe(accepted, OTP_TEXT_SIZE);
-    return false;
+    candidate_stream_wipe(&s);
+    if (!ok)
+        secure_wipe(accepted, OTP_TEXT_SIZE);
+    return ok;
 }

@@ -40,6 +40,27 @@ inline void otp_candidate(otp_candidates *c, uint64_t moving_factor, char out[OT
         c->value(c->key, c->key_len, moving_factor, c->hash_id, c->digits, out);
 }
 
+// The candidates of a window in its order of moving factors: base, base + 1,
+// base + 2, ... forward; base, base + 1, base - 1, base + 2, base - 2, ...
+// around. Where the prepared key computes two candidates faster than one
+// after the other, each call that computes, after the first, brings the
+// following candidate along for the next call (one beyond the last compared is harmless: it is
+// never compared). Holds a candidate text: end with candidate_stream_wipe.
+struct candidate_stream {
+    otp_candidates *c;
+    uint64_t base;
+    bool around;
+    bool paired;
+    bool ahead_ready; // ahead holds the text of candidate next
+    uint64_t next;    // index in the order of the candidate the next call gives
+    char ahead[OTP_TEXT_SIZE];
+};
+
+void candidate_stream_init(candidate_stream *s, otp_candidates *c, uint64_t base, bool around);
+// The text of the next candidate in the order.
+void candidate_stream_next(candidate_stream *s, char out[OTP_TEXT_SIZE]);
+void candidate_stream_wipe(candidate_stream *s);
+
 // The password method and what it compares each candidate with.
 struct method_call {
     const password_method *method;

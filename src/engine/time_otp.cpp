@@ -189,18 +189,20 @@ int time_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
     char texts[4][OTP_TEXT_SIZE];
     char *fwd_first = texts[0], *fwd_second = texts[1];
     char *bwd_first = texts[2], *bwd_second = texts[3];
-    otp_candidate(&c, t, fwd_first);
+    candidate_stream s;
+    candidate_stream_init(&s, &c, t, true);
+    candidate_stream_next(&s, fwd_first);
     std::memcpy(bwd_second, fwd_first, OTP_TEXT_SIZE);
     bool found = false;
     int64_t d = 0;
     for (uint64_t j = 1; j <= rec->sync_wnd / 2; j++) {
-        otp_candidate(&c, t + j, fwd_second);
+        candidate_stream_next(&s, fwd_second); // t + j
         if (ct_streq(fwd_first, otp1) & ct_streq(fwd_second, otp2)) {
             found = true;
             d = static_cast<int64_t>(j);
             break;
         }
-        otp_candidate(&c, t - j, bwd_first);
+        candidate_stream_next(&s, bwd_first); // t - j
         if (ct_streq(bwd_first, otp1) & ct_streq(bwd_second, otp2)) {
             found = true;
             d = 1 - static_cast<int64_t>(j);
@@ -209,6 +211,7 @@ int time_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
         std::swap(fwd_first, fwd_second);
         std::swap(bwd_first, bwd_second);
     }
+    candidate_stream_wipe(&s);
     otp_candidates_wipe(&c);
     secure_wipe(texts, sizeof texts);
     if (!found)
