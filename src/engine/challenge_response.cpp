@@ -367,14 +367,21 @@ const char *suite_for_purpose(const pdata *rec, int purpose)
     return rec->sig_suite;
 }
 
-int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
-                              char *out, int *digits_out, const char *challenge, int purpose)
+int response_suite(const pdata *rec, int purpose, const char **suite)
 {
     if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
-    const char *suite = suite_for_purpose(rec, purpose);
-    if (suite[0] == '\0')
-        return VARNOK_E_UNSUPPORTED;
+    *suite = suite_for_purpose(rec, purpose);
+    return (*suite)[0] == '\0' ? VARNOK_E_UNSUPPORTED : VARNOK_OK;
+}
+
+int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
+                              char *out, int *digits_out, const char *challenge, int purpose)
+{
+    const char *suite;
+    int r = response_suite(rec, purpose, &suite);
+    if (r != VARNOK_OK)
+        return r;
     return p->gen_response(now, rec, suite, rec->key, rec->key_len, challenge, out, digits_out);
 }
 

@@ -16,6 +16,11 @@
 // The suite of a purpose: 1 cr_suite, 2 ha_suite, any other sig_suite.
 const char *suite_for_purpose(const pdata *rec, int purpose);
 
+// What every response generator checks before it computes: the token key
+// (14 outside 1..64) and the suite of purpose (10 when empty). 0 with
+// *suite set, else the answer.
+int response_suite(const pdata *rec, int purpose, const char **suite);
+
 // gen_response (slot 11): the response to challenge under key into out
 // (digits + 1 bytes; NULL writes nothing). 0; 17 when the engine refuses the
 // suite; 18 for a NULL challenge or one the suite's question refuses. The

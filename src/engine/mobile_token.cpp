@@ -137,11 +137,10 @@ int mobile_verify_response(varnok_time_t now, const uint8_t *seed, uint32_t seed
 int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
                                char *out, int *digits_out, const char *challenge, int purpose)
 {
-    if (!usable_key_length(rec->key_len))
-        return VARNOK_E_KEY;
-    const char *suite = suite_for_purpose(rec, purpose);
-    if (suite[0] == '\0')
-        return VARNOK_E_UNSUPPORTED;
+    const char *suite;
+    int r = response_suite(rec, purpose, &suite);
+    if (r != VARNOK_OK)
+        return r;
     return with_mobile_key(rec->key, rec->key_len, [&](const uint8_t *key) {
         return p->gen_response(now, rec, suite, key, MOBILE_KEY_LEN, challenge, out, digits_out);
     });
