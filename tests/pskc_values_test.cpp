@@ -12,6 +12,7 @@
 #include "container_import/pskc_values.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
+#include "hex_text.h"
 #include "pskc_test_files.h"
 
 namespace {
@@ -20,17 +21,6 @@ const unsigned char kKey[16] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56,
                                 0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12};
 const unsigned char kMacKey[20] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0x00,
                                    0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0x00};
-
-std::string hex(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (uint32_t i = 0; i < len; i++) {
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
 
 // Cipher texts, MACs over IV and cipher text, MACs over the plain bytes.
 struct Vector {
@@ -217,7 +207,7 @@ TEST(PskcValues, Table)
                                    box.kc->mac_algorithm, &v, &out, &len);
         EXPECT_EQ(rc, c.expected) << c.name;
         if (c.expected == KC_OK) {
-            EXPECT_EQ(hex(out, len), c.bytes) << c.name;
+            EXPECT_EQ(to_hex(out, len), c.bytes) << c.name;
         } else {
             EXPECT_TRUE(out == nullptr && len == 0) << c.name;
         }
@@ -293,7 +283,7 @@ TEST(PskcValues, ValueDecryptor)
                   c.expected)
             << c.name;
         if (c.expected == KC_OK) {
-            EXPECT_EQ(hex(out, len), c.bytes) << c.name;
+            EXPECT_EQ(to_hex(out, len), c.bytes) << c.name;
         }
         EXPECT_EQ(calls, c.expected == KC_BAD_CIPHER_TEXT ? 0 : 1) << c.name;
         std::free(out);
@@ -307,7 +297,7 @@ std::string fetch(int slot, key_container *kc, const pskc_key *key,
     uint32_t len = 0;
     const data_item *item = key->data->empty() ? nullptr : key->data->front();
     int rc = fetch_data_value(slot, kc, item, properties, nullptr, &out, &len);
-    std::string s = rc == KC_OK ? hex(out, len) : "error " + std::to_string(rc);
+    std::string s = rc == KC_OK ? to_hex(out, len) : "error " + std::to_string(rc);
     std::free(out);
     return s;
 }
