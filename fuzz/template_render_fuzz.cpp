@@ -32,7 +32,8 @@ bool starts_with(const std::string &s, const std::string &prefix)
 
 bool ends_with(const std::string &s, const std::string &suffix)
 {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::time_t fixed_time()
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (templ.empty())
         return 0;
     std::size_t loops = 0;
-    for (std::size_t at = templ.find("#FOR"); at != std::string::npos; at = templ.find("#FOR", at + 1)) {
+    for (std::size_t at = templ.find("#FOR"); at != std::string::npos;
+         at = templ.find("#FOR", at + 1)) {
         if (++loops > MAX_LOOPS)
             return 0;
     }
@@ -106,10 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(v.variables() == variables);
     for (const auto &[name, table] : tables) {
         const utlib::htt_table &now = v.tables().at(name);
-        require(now.field_names == table.field_names && now.rows == table.rows && now.row_count == table.row_count);
+        require(now.field_names == table.field_names && now.rows == table.rows &&
+                now.row_count == table.row_count);
     }
     for (const auto &[name, table] : v.tables())
-        require(tables.count(name) != 0 || (table.row_count == 0 && table.rows.empty() && table.field_count == 0));
+        require(tables.count(name) != 0 ||
+                (table.row_count == 0 && table.rows.empty() && table.field_count == 0));
 
     int lines = 0;
     for (const char c : templ)
@@ -120,10 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     struct tm local {};
     const std::time_t now = fixed_time();
     require(localtime_r(&now, &local) != nullptr);
-    expected += std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
-                std::to_string(local.tm_mday) + " " + std::to_string(local.tm_hour) + ":" +
+    expected += std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) +
+                "-" + std::to_string(local.tm_mday) + " " + std::to_string(local.tm_hour) + ":" +
                 std::to_string(local.tm_min) + ":" + std::to_string(local.tm_sec) + "\n";
-    expected += "  Templet source: Read from string\n  Tables: " + std::to_string(v.tables().size()) + "\n";
+    expected +=
+        "  Templet source: Read from string\n  Tables: " + std::to_string(v.tables().size()) + "\n";
     for (const auto &[name, table] : v.tables())
         expected += "    Table " + name + "\t\t" + std::to_string(table.row_count) + " rows\n";
     expected += "  Errors: " + std::to_string(v.errors().size()) + "\n";
