@@ -89,7 +89,9 @@ public:
 
     // Defines or redefines the table name with the field names up to the
     // null pointer (empty names skipped) and no rows. A variable name = name
-    // is made when there is none, so that "$name" names the table.
+    // is made when there is none, so that "$name" names the table. The
+    // lists end with nullptr; table(name, nullptr) and set_row(name, nullptr)
+    // are the forms with no field and no value.
     void table(const std::string &name, const char *first, ...) __attribute__((sentinel));
     void table(const std::string &name, std::nullptr_t);
     void drop_table(const std::string &name);
