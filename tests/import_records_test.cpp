@@ -55,7 +55,7 @@ TEST(RecordList, PushClearAndFree)
     EXPECT_EQ((*list)[1], second);
 
     pskc_record *orphan = new_pskc_record();
-    push_record(nullptr, orphan);  // no list: the caller keeps the record
+    push_record(nullptr, orphan); // no list: the caller keeps the record
     free_pskc_record(&orphan);
 
     clear_pskc_record_list(list);
@@ -70,4 +70,4 @@ TEST(RecordList, PushClearAndFree)
     clear_pskc_record_list(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -35,12 +35,12 @@ TEST(KeyContainer, VersionAndIdAreCut)
         std::string text;
         std::string version, id;
     } const cases[] = {
-        { std::string(20, 'v'), std::string(16, 'v'), std::string(20, 'v') },
-        { std::string(16, 'v'), std::string(16, 'v'), std::string(16, 'v') },
-        { std::string(70, 'i'), std::string(16, 'i'), std::string(64, 'i') },
-        { std::string(64, 'i'), std::string(16, 'i'), std::string(64, 'i') },
-        { "1.0", "1.0", "1.0" },
-        { "", "", "" },
+        {std::string(20, 'v'), std::string(16, 'v'), std::string(20, 'v')},
+        {std::string(16, 'v'), std::string(16, 'v'), std::string(16, 'v')},
+        {std::string(70, 'i'), std::string(16, 'i'), std::string(64, 'i')},
+        {std::string(64, 'i'), std::string(16, 'i'), std::string(64, 'i')},
+        {"1.0", "1.0", "1.0"},
+        {"", "", ""},
     };
     key_container *kc = nullptr;
     ASSERT_EQ(new_key_container(&kc), KC_OK);
@@ -127,8 +127,8 @@ TEST(KeyContainer, ClearAfterFirstAttempt)
     EXPECT_TRUE(kc->devices->empty());
     EXPECT_TRUE(kc->key_properties->empty());
     EXPECT_EQ(kc->mac_key_cipher_text, nullptr);
-    EXPECT_TRUE(all_zero(reinterpret_cast<const unsigned char *>(&kc->protection),
-                         sizeof kc->protection));
+    EXPECT_TRUE(
+        all_zero(reinterpret_cast<const unsigned char *>(&kc->protection), sizeof kc->protection));
     EXPECT_EQ(kc->protection.mode, PROTECT_NONE);
     // what the second attempt reads again anyway stays
     EXPECT_STREQ(kc->version, "1.0");
@@ -145,7 +145,7 @@ TEST(KcProtection, ClearReleasesEveryKindOfKeyAndWipes)
 {
     // A document may name a key file and then carry a certificate: every
     // owned pointer goes, whatever the mode says.
-    const int32_t modes[] = { PROTECT_NONE, PROTECT_PSK, PROTECT_PASSWORD, PROTECT_PUBLIC_KEY, 9 };
+    const int32_t modes[] = {PROTECT_NONE, PROTECT_PSK, PROTECT_PASSWORD, PROTECT_PUBLIC_KEY, 9};
     for (int32_t mode : modes) {
         kc_protection p = {};
         p.mode = mode;
@@ -173,7 +173,7 @@ TEST(KcProtection, ClearReleasesEveryKindOfKeyAndWipes)
         EXPECT_EQ(p.cipher, CIPHER_AES256_CBC);
         EXPECT_EQ(p.iterations, 2000u);
 
-        clear_kc_protection(&p);  // a second clear finds nothing to release
+        clear_kc_protection(&p); // a second clear finds nothing to release
     }
     clear_kc_protection(nullptr);
 }
@@ -182,16 +182,16 @@ TEST(KeyProperties, FindIsExact)
 {
     key_properties_list list;
     list.push_back(properties_with_id("HOTP_KPID"));
-    list.push_back(new_key_properties());  // no id
+    list.push_back(new_key_properties()); // no id
     list.push_back(properties_with_id("TOTP_KPID"));
     list.push_back(properties_with_id("HOTP_KPID"));
 
     struct Case {
         const char *id;
-        int index;  // -1: not found
+        int index; // -1: not found
     } const cases[] = {
-        { "HOTP_KPID", 0 }, { "TOTP_KPID", 2 }, { "hotp_kpid", -1 }, { "HOTP_KPI", -1 },
-        { "HOTP_KPID ", -1 }, { "", -1 }, { nullptr, -1 },
+        {"HOTP_KPID", 0},   {"TOTP_KPID", 2}, {"hotp_kpid", -1}, {"HOTP_KPI", -1},
+        {"HOTP_KPID ", -1}, {"", -1},         {nullptr, -1},
     };
     for (const Case &c : cases) {
         key_properties *found = find_key_properties(&list, c.id);
@@ -257,15 +257,15 @@ TEST(CipherKinds, KeyLengthsAndIdentifiers)
         int key_length;
         const char *identifier;
     } const cases[] = {
-        { 0, -1, nullptr },
-        { 1, 24, "http://www.w3.org/2001/04/xmlenc#tripledes-cbc" },
-        { 2, 16, "http://www.w3.org/2001/04/xmlenc#aes128-cbc" },
-        { 3, 24, "http://www.w3.org/2001/04/xmlenc#aes192-cbc" },
-        { 4, 32, "http://www.w3.org/2001/04/xmlenc#aes256-cbc" },
-        { 5, -1, "http://www.w3.org/2001/04/xmlenc#rsa-1_5" },
-        { 6, -1, nullptr },
-        { -1, -1, nullptr },
-        { 127, -1, nullptr },
+        {0, -1, nullptr},
+        {1, 24, "http://www.w3.org/2001/04/xmlenc#tripledes-cbc"},
+        {2, 16, "http://www.w3.org/2001/04/xmlenc#aes128-cbc"},
+        {3, 24, "http://www.w3.org/2001/04/xmlenc#aes192-cbc"},
+        {4, 32, "http://www.w3.org/2001/04/xmlenc#aes256-cbc"},
+        {5, -1, "http://www.w3.org/2001/04/xmlenc#rsa-1_5"},
+        {6, -1, nullptr},
+        {-1, -1, nullptr},
+        {127, -1, nullptr},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(cipher_key_length(c.kind), c.key_length) << c.kind;
@@ -277,9 +277,9 @@ TEST(CipherKinds, KeyLengthsAndIdentifiers)
             EXPECT_EQ(find_cipher_kind(c.identifier), c.kind);
         }
     }
-    for (const char *other : { "http://www.w3.org/2001/04/xmlenc#rsa_1_5",
-                               "http://www.w3.org/2001/04/xmlenc#AES128-CBC",
-                               "http://www.w3.org/2001/04/xmlenc#unknown", "aes128-cbc", "" })
+    for (const char *other :
+         {"http://www.w3.org/2001/04/xmlenc#rsa_1_5", "http://www.w3.org/2001/04/xmlenc#AES128-CBC",
+          "http://www.w3.org/2001/04/xmlenc#unknown", "aes128-cbc", ""})
         EXPECT_EQ(find_cipher_kind(other), CIPHER_NONE) << other;
     EXPECT_EQ(find_cipher_kind(nullptr), CIPHER_NONE);
 }
@@ -292,35 +292,35 @@ TEST(AlgorithmKinds, IdentifiersReadExactly)
         const char *identifier;
         uint32_t kind;
     } const cases[] = {
-        { "urn:ietf:params:xml:ns:keyprov:pskc#hotp", 1 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc:hotp", 1 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc#totp", 2 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc:totp", 2 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc#pin", 3 },
-        { MAKER "rv5", 64 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc:ocra-1", 64 },
-        { MAKER "totp-sm3", 65 },
-        { MAKER "smsotp", 66 },
-        { MAKER "rv5sm3", 67 },
-        { MAKER "vxtotp-sm3", 68 },
-        { MAKER "vxtotp-sha1", 69 },
-        { MAKER "normalcard", 70 },
-        { MAKER "matrixcard", 71 },
-        { MAKER "hacard", 72 },
-        { MAKER "rv5h", 73 },
-        { MAKER "rv5hsm3", 74 },
-        { MAKER "rv5th", 75 },
-        { MAKER "rv5thsm3", 76 },
-        { "", 0 },
-        { nullptr, 0 },
+        {"urn:ietf:params:xml:ns:keyprov:pskc#hotp", 1},
+        {"urn:ietf:params:xml:ns:keyprov:pskc:hotp", 1},
+        {"urn:ietf:params:xml:ns:keyprov:pskc#totp", 2},
+        {"urn:ietf:params:xml:ns:keyprov:pskc:totp", 2},
+        {"urn:ietf:params:xml:ns:keyprov:pskc#pin", 3},
+        {MAKER "rv5", 64},
+        {"urn:ietf:params:xml:ns:keyprov:pskc:ocra-1", 64},
+        {MAKER "totp-sm3", 65},
+        {MAKER "smsotp", 66},
+        {MAKER "rv5sm3", 67},
+        {MAKER "vxtotp-sm3", 68},
+        {MAKER "vxtotp-sha1", 69},
+        {MAKER "normalcard", 70},
+        {MAKER "matrixcard", 71},
+        {MAKER "hacard", 72},
+        {MAKER "rv5h", 73},
+        {MAKER "rv5hsm3", 74},
+        {MAKER "rv5th", 75},
+        {MAKER "rv5thsm3", 76},
+        {"", 0},
+        {nullptr, 0},
         // no identifier of its own
-        { MAKER "rv5th_sm3_kdz", 128 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc:pin", 128 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc:ocra", 128 },
-        { "URN:IETF:PARAMS:XML:NS:KEYPROV:PSKC#HOTP", 128 },
-        { "urn:ietf:params:xml:ns:keyprov:pskc#hotp ", 128 },
-        { "HOTP", 128 },
-        { "#rv5", 128 },
+        {MAKER "rv5th_sm3_kdz", 128},
+        {"urn:ietf:params:xml:ns:keyprov:pskc:pin", 128},
+        {"urn:ietf:params:xml:ns:keyprov:pskc:ocra", 128},
+        {"URN:IETF:PARAMS:XML:NS:KEYPROV:PSKC#HOTP", 128},
+        {"urn:ietf:params:xml:ns:keyprov:pskc#hotp ", 128},
+        {"HOTP", 128},
+        {"#rv5", 128},
     };
     for (const Case &c : cases)
         EXPECT_EQ(find_algorithm_kind(c.identifier), c.kind)
@@ -334,16 +334,16 @@ TEST(AlgorithmKinds, WrittenIdentifiersAndNames)
         const char *identifier;
         const char *name;
     } const cases[] = {
-        { 0, nullptr, "none" },
-        { 1, "urn:ietf:params:xml:ns:keyprov:pskc#hotp", "hotp" },
-        { 2, "urn:ietf:params:xml:ns:keyprov:pskc#totp", "totp" },
-        { 3, "urn:ietf:params:xml:ns:keyprov:pskc#pin", "pin" },
-        { 64, MAKER "rv5", "rv5" },
-        { 65, MAKER "totp-sm3", "totp-sm3" },
-        { 76, MAKER "rv5thsm3", "rv5thsm3" },
-        { 77, nullptr, "rv5th_sm3_kdz" },
-        { 128, nullptr, nullptr },
-        { 4, nullptr, nullptr },
+        {0, nullptr, "none"},
+        {1, "urn:ietf:params:xml:ns:keyprov:pskc#hotp", "hotp"},
+        {2, "urn:ietf:params:xml:ns:keyprov:pskc#totp", "totp"},
+        {3, "urn:ietf:params:xml:ns:keyprov:pskc#pin", "pin"},
+        {64, MAKER "rv5", "rv5"},
+        {65, MAKER "totp-sm3", "totp-sm3"},
+        {76, MAKER "rv5thsm3", "rv5thsm3"},
+        {77, nullptr, "rv5th_sm3_kdz"},
+        {128, nullptr, nullptr},
+        {4, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         const char *id = algorithm_kind_identifier(c.kind);
@@ -365,4 +365,4 @@ TEST(AlgorithmKinds, WrittenIdentifiersAndNames)
                   algorithm_identifiers[i].kind);
 }
 
-}  // namespace
+} // namespace

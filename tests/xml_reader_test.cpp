@@ -14,20 +14,30 @@
 
 namespace {
 
-enum { ROOT = 1, ITEM_A = 2, ITEM_B = 3, PLAIN = 4, HOLDER = 5, CHILD = 6, RAW = 7, LATIN = 8,
-       TRIMMED = 9, STREAM = 10 };
+enum {
+    ROOT = 1,
+    ITEM_A = 2,
+    ITEM_B = 3,
+    PLAIN = 4,
+    HOLDER = 5,
+    CHILD = 6,
+    RAW = 7,
+    LATIN = 8,
+    TRIMMED = 9,
+    STREAM = 10
+};
 
 const xml_element_def main_table[] = {
-    { "urn:a", "root", ROOT, 0 },
-    { "urn:a", "item", ITEM_A, XML_COLLECT_TEXT },
-    { "urn:b", "item", ITEM_B, XML_COLLECT_TEXT },
-    { "", "plain", PLAIN, XML_COLLECT_TEXT },
-    { "urn:a", "holder", HOLDER, XML_COLLECT_TEXT },
-    { "urn:a", "child", CHILD, 0 },
-    { "urn:a", "raw", RAW, XML_RAW_SUBTREE },
-    { "urn:a", "latin", LATIN, XML_COLLECT_TEXT | XML_TO_LATIN1 },
-    { "urn:a", "trimmed", TRIMMED, XML_COLLECT_TEXT | XML_TRIM_LEADING },
-    { "urn:a", "stream", STREAM, XML_TEXT_TO_CALLBACK },
+    {"urn:a", "root", ROOT, 0},
+    {"urn:a", "item", ITEM_A, XML_COLLECT_TEXT},
+    {"urn:b", "item", ITEM_B, XML_COLLECT_TEXT},
+    {"", "plain", PLAIN, XML_COLLECT_TEXT},
+    {"urn:a", "holder", HOLDER, XML_COLLECT_TEXT},
+    {"urn:a", "child", CHILD, 0},
+    {"urn:a", "raw", RAW, XML_RAW_SUBTREE},
+    {"urn:a", "latin", LATIN, XML_COLLECT_TEXT | XML_TO_LATIN1},
+    {"urn:a", "trimmed", TRIMMED, XML_COLLECT_TEXT | XML_TRIM_LEADING},
+    {"urn:a", "stream", STREAM, XML_TEXT_TO_CALLBACK},
     XML_ELEMENT_TABLE_END,
 };
 
@@ -37,9 +47,9 @@ struct Recorder {
     xml_reader *reader = nullptr;
     std::string events;
     std::string streamed;
-    int32_t reject_parent = -100, reject_child = -100;  // validator answers -1
-    int32_t skip_child = -100;                          // validator answers 1
-    int32_t fail_end_id = -100;                         // end handler answers 1
+    int32_t reject_parent = -100, reject_child = -100; // validator answers -1
+    int32_t skip_child = -100;                         // validator answers 1
+    int32_t fail_end_id = -100;                        // end handler answers 1
     const char *fail_message = nullptr;
 };
 
@@ -111,7 +121,7 @@ public:
     void finish() { xml_reader_feed(reader_, "", 0); }
     Outcome outcome() const
     {
-        return { xml_reader_ok(reader_) == 1, xml_reader_error_text(reader_), rec.events };
+        return {xml_reader_ok(reader_) == 1, xml_reader_error_text(reader_), rec.events};
     }
 
     Recorder rec;
@@ -133,43 +143,41 @@ TEST(XmlReaderNamespaces, ResolutionAndMatching)
     struct Case {
         const char *what;
         const char *doc;
-        const char *events;  // when the read succeeds
-        const char *error;   // else the message
+        const char *events; // when the read succeeds
+        const char *error;  // else the message
     } const cases[] = {
-        { "prefixed", "<a:root xmlns:a='urn:a'><a:item>x</a:item></a:root>",
-          "<1<2>2=x^1,0>1^0,-2", nullptr },
-        { "default", "<root xmlns='urn:a'><item>x</item></root>", "<1<2>2=x^1,0>1^0,-2",
-          nullptr },
-        { "default redeclared on a child",
-          "<root xmlns='urn:a'><item xmlns='urn:b'>y</item><item>z</item></root>",
-          "<1<3>3=y^1,0<2>2=z^1,0>1^0,-2", nullptr },
-        { "prefix redeclared on a child",
-          "<p:root xmlns:p='urn:a'><p:item xmlns:p='urn:b'>y</p:item><p:item>z</p:item></p:root>",
-          "<1<3>3=y^1,0<2>2=z^1,0>1^0,-2", nullptr },
-        { "prefix declared on the element itself",
-          "<root xmlns='urn:a'><q:item xmlns:q='urn:b'>y</q:item></root>",
-          "<1<3>3=y^1,0>1^0,-2", nullptr },
-        { "empty default declaration keeps the inherited one",
-          "<root xmlns='urn:a'><item xmlns=''>x</item></root>", "<1<2>2=x^1,0>1^0,-2", nullptr },
-        { "no namespace", "<plain>t</plain>", "<4>4=t^0,-2", nullptr },
-        { "prefix and default side by side",
-          "<root xmlns='urn:a' xmlns:b='urn:b'><b:item>1</b:item><item>2</item></root>",
-          "<1<3>3=1^1,0<2>2=2^1,0>1^0,-2", nullptr },
-        { "names and namespaces in other letter case",
-          "<ROOT xmlns='URN:A'><Item>x</Item></ROOT>", "<1<2>2=x^1,0>1^0,-2", nullptr },
-        { "declaration attribute in other letter case", "<p:root XMLNS:p='urn:a'/>",
-          "<1>1^0,-2", nullptr },
-        { "prefixes compare exactly", "<P:root xmlns:p='urn:a'/>", nullptr,
-          "Undeclared namespace in 'P:root' at line 1." },
-        { "undeclared prefix", "<root xmlns='urn:a'>\n<q:item/></root>", nullptr,
-          "Undeclared namespace in 'q:item' at line 2." },
-        { "prefix out of scope",
-          "<root xmlns='urn:a'><b:item xmlns:b='urn:b'/><b:item/></root>", nullptr,
-          "Undeclared namespace in 'b:item' at line 1." },
-        { "element in the wrong namespace", "<root xmlns='urn:c'/>", nullptr,
-          "Unknown XML element `root (in urn:c)'" },
-        { "namespaced row, element without namespace", "<root/>", nullptr,
-          "Unknown XML element `root (in )'" },
+        {"prefixed", "<a:root xmlns:a='urn:a'><a:item>x</a:item></a:root>", "<1<2>2=x^1,0>1^0,-2",
+         nullptr},
+        {"default", "<root xmlns='urn:a'><item>x</item></root>", "<1<2>2=x^1,0>1^0,-2", nullptr},
+        {"default redeclared on a child",
+         "<root xmlns='urn:a'><item xmlns='urn:b'>y</item><item>z</item></root>",
+         "<1<3>3=y^1,0<2>2=z^1,0>1^0,-2", nullptr},
+        {"prefix redeclared on a child",
+         "<p:root xmlns:p='urn:a'><p:item xmlns:p='urn:b'>y</p:item><p:item>z</p:item></p:root>",
+         "<1<3>3=y^1,0<2>2=z^1,0>1^0,-2", nullptr},
+        {"prefix declared on the element itself",
+         "<root xmlns='urn:a'><q:item xmlns:q='urn:b'>y</q:item></root>", "<1<3>3=y^1,0>1^0,-2",
+         nullptr},
+        {"empty default declaration keeps the inherited one",
+         "<root xmlns='urn:a'><item xmlns=''>x</item></root>", "<1<2>2=x^1,0>1^0,-2", nullptr},
+        {"no namespace", "<plain>t</plain>", "<4>4=t^0,-2", nullptr},
+        {"prefix and default side by side",
+         "<root xmlns='urn:a' xmlns:b='urn:b'><b:item>1</b:item><item>2</item></root>",
+         "<1<3>3=1^1,0<2>2=2^1,0>1^0,-2", nullptr},
+        {"names and namespaces in other letter case", "<ROOT xmlns='URN:A'><Item>x</Item></ROOT>",
+         "<1<2>2=x^1,0>1^0,-2", nullptr},
+        {"declaration attribute in other letter case", "<p:root XMLNS:p='urn:a'/>", "<1>1^0,-2",
+         nullptr},
+        {"prefixes compare exactly", "<P:root xmlns:p='urn:a'/>", nullptr,
+         "Undeclared namespace in 'P:root' at line 1."},
+        {"undeclared prefix", "<root xmlns='urn:a'>\n<q:item/></root>", nullptr,
+         "Undeclared namespace in 'q:item' at line 2."},
+        {"prefix out of scope", "<root xmlns='urn:a'><b:item xmlns:b='urn:b'/><b:item/></root>",
+         nullptr, "Undeclared namespace in 'b:item' at line 1."},
+        {"element in the wrong namespace", "<root xmlns='urn:c'/>", nullptr,
+         "Unknown XML element `root (in urn:c)'"},
+        {"namespaced row, element without namespace", "<root/>", nullptr,
+         "Unknown XML element `root (in )'"},
     };
     for (const Case &c : cases) {
         Outcome o = read_whole(c.doc);
@@ -190,15 +198,16 @@ TEST(XmlReaderErrors, ExactMessages)
         const char *doc;
         const char *message;
     } const cases[] = {
-        { "<p:root xmlns:p=''/>", "Invalid namespace declaration for 'xmlns:p' in 'p:root' at line 1." },
-        { "<root xmlns='urn:a'>\n\n<item xmlns:='urn:b'/></root>",
-          "Invalid namespace declaration for 'xmlns:' in 'item' at line 3." },
-        { "<q:root/>", "Undeclared namespace in 'q:root' at line 1." },
-        { "<p: xmlns:p='urn:a'/>", "Element name missing in 'p:' at line 1." },
-        { "<root xmlns='urn:a'><other/></root>", "Unknown XML element `other (in urn:a)'" },
-        { "<root xmlns='urn:a'><item></root>", "XML parse error at line 1: mismatched tag" },
-        { "<root xmlns='urn:a'><latin>\xE2\x82\xAC</latin></root>",
-          "XML parser received non-8-bit data" },
+        {"<p:root xmlns:p=''/>",
+         "Invalid namespace declaration for 'xmlns:p' in 'p:root' at line 1."},
+        {"<root xmlns='urn:a'>\n\n<item xmlns:='urn:b'/></root>",
+         "Invalid namespace declaration for 'xmlns:' in 'item' at line 3."},
+        {"<q:root/>", "Undeclared namespace in 'q:root' at line 1."},
+        {"<p: xmlns:p='urn:a'/>", "Element name missing in 'p:' at line 1."},
+        {"<root xmlns='urn:a'><other/></root>", "Unknown XML element `other (in urn:a)'"},
+        {"<root xmlns='urn:a'><item></root>", "XML parse error at line 1: mismatched tag"},
+        {"<root xmlns='urn:a'><latin>\xE2\x82\xAC</latin></root>",
+         "XML parser received non-8-bit data"},
     };
     for (const Case &c : cases) {
         Outcome o = read_whole(c.doc);
@@ -214,10 +223,10 @@ TEST(XmlReaderErrors, ValidatorRejection)
         const char *doc;
         const char *message;
     } const cases[] = {
-        { ROOT, ITEM_A, "<root xmlns='urn:a'><item/></root>",
-          "XML is not valid (item found in parent root)" },
-        { XML_ID_ROOT, ROOT, "<root xmlns='urn:a'/>",
-          "XML is not valid (root found in parent document root)" },
+        {ROOT, ITEM_A, "<root xmlns='urn:a'><item/></root>",
+         "XML is not valid (item found in parent root)"},
+        {XML_ID_ROOT, ROOT, "<root xmlns='urn:a'/>",
+         "XML is not valid (root found in parent document root)"},
     };
     for (const Case &c : cases) {
         Reader r;
@@ -233,8 +242,8 @@ TEST(XmlReaderErrors, ValidatorRejection)
 TEST(XmlReaderMatching, ValidatorCanPassOnToTheNextRow)
 {
     const xml_element_def table[] = {
-        { "", "e", 20, 0 },
-        { "", "E", 21, XML_COLLECT_TEXT },
+        {"", "e", 20, 0},
+        {"", "E", 21, XML_COLLECT_TEXT},
         XML_ELEMENT_TABLE_END,
     };
     Reader r(table);
@@ -248,9 +257,9 @@ TEST(XmlReaderMatching, ValidatorCanPassOnToTheNextRow)
 TEST(XmlReaderMatching, WildcardTakesWhatNoRowNames)
 {
     const xml_element_def table[] = {
-        { "urn:a", "root", ROOT, 0 },
+        {"urn:a", "root", ROOT, 0},
         XML_ELEMENT_WILDCARD(XML_COLLECT_TEXT),
-        { "urn:a", "item", ITEM_A, XML_COLLECT_TEXT },
+        {"urn:a", "item", ITEM_A, XML_COLLECT_TEXT},
         XML_ELEMENT_TABLE_END,
     };
     Reader r(table);
@@ -269,18 +278,18 @@ TEST(XmlReaderMatching, WildcardTakesWhatNoRowNames)
 
 TEST(XmlReaderMatching, LaterSetsAreSearchedFromTheParentsSetOn)
 {
-    const xml_element_def outer[] = { { "", "top", 30, 0 }, XML_ELEMENT_TABLE_END };
-    const xml_element_def inner[] = { { "", "in", 31, XML_COLLECT_TEXT }, XML_ELEMENT_TABLE_END };
+    const xml_element_def outer[] = {{"", "top", 30, 0}, XML_ELEMENT_TABLE_END};
+    const xml_element_def inner[] = {{"", "in", 31, XML_COLLECT_TEXT}, XML_ELEMENT_TABLE_END};
     struct Case {
         const char *doc;
         bool ok;
         const char *events;
     } const cases[] = {
-        { "<top><in>v</in></top>", true, "<30<31>31=v^30,0>30^0,-2" },
+        {"<top><in>v</in></top>", true, "<30<31>31=v^30,0>30^0,-2"},
         // top-level elements are looked up from the first set on
-        { "<in/>", true, "<31>31=^0,-2" },
+        {"<in/>", true, "<31>31=^0,-2"},
         // an element of the first set is not found below one of the second
-        { "<top><in><top/></in></top>", false, "<30<31" },
+        {"<top><in><top/></in></top>", false, "<30<31"},
     };
     for (const Case &c : cases) {
         Reader r(outer);
@@ -295,9 +304,8 @@ TEST(XmlReaderMatching, LaterSetsAreSearchedFromTheParentsSetOn)
 
 TEST(XmlReaderText, ChunkBoundariesDoNotChangeTheText)
 {
-    const std::string doc =
-        "<root xmlns='urn:a'><item>hello &amp; world</item>"
-        "<latin>caf\xC3\xA9</latin><trimmed> \n\t x y </trimmed></root>";
+    const std::string doc = "<root xmlns='urn:a'><item>hello &amp; world</item>"
+                            "<latin>caf\xC3\xA9</latin><trimmed> \n\t x y </trimmed></root>";
     const std::string expected = "<1<2>2=hello & world^1,0<8>8=caf\xE9^1,0<9>9=x y ^1,0>1^0,-2";
     for (std::size_t cut = 0; cut <= doc.size(); ++cut) {
         Reader r;
@@ -316,11 +324,11 @@ TEST(XmlReaderText, EachElementGetsItsOwnText)
         const char *events;
     } const cases[] = {
         // the holder's text after its child is its own; the child collects nothing
-        { "<root xmlns='urn:a'><holder>ab<child>zz</child>cd</holder></root>",
-          "<1<5<6>6^5,1>5=cd^1,0>1^0,-2" },
+        {"<root xmlns='urn:a'><holder>ab<child>zz</child>cd</holder></root>",
+         "<1<5<6>6^5,1>5=cd^1,0>1^0,-2"},
         // a collecting child does not hand its text to the parent
-        { "<root xmlns='urn:a'><item>v</item>tail</root>", "<1<2>2=v^1,0>1^0,-2" },
-        { "<root xmlns='urn:a'><item/></root>", "<1<2>2=^1,0>1^0,-2" },
+        {"<root xmlns='urn:a'><item>v</item>tail</root>", "<1<2>2=v^1,0>1^0,-2"},
+        {"<root xmlns='urn:a'><item/></root>", "<1<2>2=^1,0>1^0,-2"},
     };
     for (const Case &c : cases) {
         Outcome o = read_whole(c.doc);
@@ -334,7 +342,8 @@ TEST(XmlReaderText, RawSubtreeCopy)
     Outcome o = read_whole("<root xmlns='urn:a'><raw><p:b xmlns:p='urn:x' x='1'>t</p:b>"
                            "<c/></raw><item>after</item></root>");
     EXPECT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(o.events, "<1<7>7=<b xmlns:p=\"urn:x\" x=\"1\">t</b><c></c>^1,0<2>2=after^1,0>1^0,-2");
+    EXPECT_EQ(o.events,
+              "<1<7>7=<b xmlns:p=\"urn:x\" x=\"1\">t</b><c></c>^1,0<2>2=after^1,0>1^0,-2");
 }
 
 TEST(XmlReaderText, CharacterDataToTheCallback)
@@ -352,7 +361,7 @@ TEST(XmlReaderFailure, FailingHandlerStopsTheRead)
     struct Case {
         const char *message;
         const char *error;
-    } const cases[] = { { "handler says no", "handler says no" }, { nullptr, "" } };
+    } const cases[] = {{"handler says no", "handler says no"}, {nullptr, ""}};
     for (const Case &c : cases) {
         Reader r;
         r.rec.fail_end_id = ITEM_A;
@@ -382,9 +391,9 @@ TEST(XmlReaderFailure, DocumentEndedTooSoon)
         const char *doc;
         const char *error;
     } const cases[] = {
-        { "<root xmlns='urn:a'><item>x</item>", "XML parse error at line 1: no element found" },
-        { "", "XML parse error at line 1: no element found" },
-        { "<?xml version='1.0'?>\n", "XML parse error at line 2: no element found" },
+        {"<root xmlns='urn:a'><item>x</item>", "XML parse error at line 1: no element found"},
+        {"", "XML parse error at line 1: no element found"},
+        {"<?xml version='1.0'?>\n", "XML parse error at line 2: no element found"},
     };
     for (const Case &c : cases) {
         Reader r;
@@ -419,7 +428,7 @@ TEST(XmlReaderLimits, ElementTextAndDocumentSize)
         Reader r;
         const std::string head = "<root xmlns='urn:a'>";
         r.feed(head);
-        static const char some[1] = { ' ' };
+        static const char some[1] = {' '};
         xml_reader_feed(r.get(), some, XML_MAX_DOCUMENT - head.size() + 1);
         EXPECT_FALSE(r.outcome().ok);
         EXPECT_EQ(r.outcome().error, "XML document too large (more than 268435456 bytes).");
@@ -436,8 +445,8 @@ TEST(XmlReaderHostile, EntityExpansionBomb)
         doc += "'>\n";
     }
     doc += "]>\n";
-    for (const char *body : { "<root xmlns='urn:a'><item>&l10;</item></root>",
-                              "<root xmlns='urn:a'>&l10;</root>" }) {
+    for (const char *body :
+         {"<root xmlns='urn:a'><item>&l10;</item></root>", "<root xmlns='urn:a'>&l10;</root>"}) {
         Outcome o = read_whole(doc + body);
         EXPECT_FALSE(o.ok) << body;
         EXPECT_LT(o.events.size(), 2 * XML_MAX_ELEMENT_TEXT) << body;
@@ -494,16 +503,16 @@ TEST(XmlReaderLifecycle, NullArgumentsAndFreeing)
 
 TEST(XmlHelpers, AttributesAndDisplayNames)
 {
-    const char *attrs[] = { "Id", "k1", "id", "k2", "Id", "k3", nullptr };
+    const char *attrs[] = {"Id", "k1", "id", "k2", "Id", "k3", nullptr};
     EXPECT_STREQ(xml_attr_find(attrs, "Id"), "k1");
     EXPECT_STREQ(xml_attr_find(attrs, "id"), "k2");
     EXPECT_EQ(xml_attr_find(attrs, "ID"), nullptr);
     EXPECT_EQ(xml_attr_find(nullptr, "Id"), nullptr);
 
     const xml_element_def wildcard = XML_ELEMENT_WILDCARD(0);
-    const xml_element_def root = { "x", nullptr, XML_ID_ROOT, 0 };
-    const xml_element_def nameless = { "x", nullptr, 5, 0 };
-    const xml_element_def named = { "x", "Key", 5, 0 };
+    const xml_element_def root = {"x", nullptr, XML_ID_ROOT, 0};
+    const xml_element_def nameless = {"x", nullptr, 5, 0};
+    const xml_element_def named = {"x", "Key", 5, 0};
     EXPECT_STREQ(xml_element_name(&wildcard), "unknown element");
     EXPECT_STREQ(xml_element_name(&root), "document root");
     EXPECT_STREQ(xml_element_name(&nameless), "unspecified");
@@ -517,8 +526,8 @@ TEST(XmlHelpers, DupBytesAndDecimalText)
         std::size_t len;
         const char *expected;
     } const dups[] = {
-        { "abcdef", 3, "abc" }, { "abc", 3, "abc" }, { "abc", 0, nullptr },
-        { "", 1, nullptr },     { nullptr, 4, nullptr },
+        {"abcdef", 3, "abc"}, {"abc", 3, "abc"},     {"abc", 0, nullptr},
+        {"", 1, nullptr},     {nullptr, 4, nullptr},
     };
     for (const DupCase &c : dups) {
         char *copy = dup_bytes(c.src, c.len);
@@ -533,8 +542,8 @@ TEST(XmlHelpers, DupBytesAndDecimalText)
         const char *text;
         int expected;
     } const decimals[] = {
-        { "0", 1 },  { "0123456789", 1 }, { "", 0 },  { nullptr, 0 }, { "-1", 0 },
-        { "+1", 0 }, { " 1", 0 },         { "1 ", 0 }, { "1a", 0 },   { "\xD9\xA1", 0 },
+        {"0", 1},  {"0123456789", 1}, {"", 0},   {nullptr, 0}, {"-1", 0},
+        {"+1", 0}, {" 1", 0},         {"1 ", 0}, {"1a", 0},    {"\xD9\xA1", 0},
     };
     for (const DecimalCase &c : decimals)
         EXPECT_EQ(is_decimal_text(c.text), c.expected) << (c.text ? c.text : "(null)");
@@ -549,8 +558,8 @@ TEST(TextBuffer, GrowthRule)
     EXPECT_STREQ(b->data, "");
     struct Case {
         std::size_t need, capacity;
-    } const steps[] = { { 512, 512 }, { 100, 512 }, { 513, 1024 }, { 1024, 1024 },
-                        { 1025, 1536 }, { 5000, 5000 - 5000 % 512 + 512 } };
+    } const steps[] = {{512, 512},   {100, 512},   {513, 1024},
+                       {1024, 1024}, {1025, 1536}, {5000, 5000 - 5000 % 512 + 512}};
     for (const Case &c : steps) {
         EXPECT_EQ(text_buffer_grow(b, c.need), KC_OK) << c.need;
         EXPECT_EQ(b->capacity, c.capacity) << c.need;
@@ -597,4 +606,4 @@ TEST(TextBuffer, LimitRefusesWithoutChange)
     text_buffer_free(b);
 }
 
-}  // namespace
+} // namespace

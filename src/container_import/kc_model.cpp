@@ -59,11 +59,11 @@ struct cipher_row {
 };
 
 const cipher_row ciphers[] = {
-    { CIPHER_TRIPLEDES_CBC, 24, XMLENC_NAMESPACE "tripledes-cbc" },
-    { CIPHER_AES128_CBC, 16, XMLENC_NAMESPACE "aes128-cbc" },
-    { CIPHER_AES192_CBC, 24, XMLENC_NAMESPACE "aes192-cbc" },
-    { CIPHER_AES256_CBC, 32, XMLENC_NAMESPACE "aes256-cbc" },
-    { CIPHER_RSA_1_5, -1, XMLENC_NAMESPACE "rsa-1_5" },
+    {CIPHER_TRIPLEDES_CBC, 24, XMLENC_NAMESPACE "tripledes-cbc"},
+    {CIPHER_AES128_CBC, 16, XMLENC_NAMESPACE "aes128-cbc"},
+    {CIPHER_AES192_CBC, 24, XMLENC_NAMESPACE "aes192-cbc"},
+    {CIPHER_AES256_CBC, 32, XMLENC_NAMESPACE "aes256-cbc"},
+    {CIPHER_RSA_1_5, -1, XMLENC_NAMESPACE "rsa-1_5"},
 };
 
 const cipher_row *find_cipher(int kind)
@@ -80,51 +80,51 @@ struct algorithm_name {
 };
 
 const algorithm_name algorithm_names[] = {
-    { ALG_NONE, "none" },
-    { ALG_HOTP, "hotp" },
-    { ALG_TOTP, "totp" },
-    { ALG_PIN, "pin" },
-    { ALG_RV5, "rv5" },
-    { ALG_TOTP_SM3, "totp-sm3" },
-    { ALG_SMSOTP, "smsotp" },
-    { ALG_RV5SM3, "rv5sm3" },
-    { ALG_VXTOTP_SM3, "vxtotp-sm3" },
-    { ALG_VXTOTP_SHA1, "vxtotp-sha1" },
-    { ALG_NORMALCARD, "normalcard" },
-    { ALG_MATRIXCARD, "matrixcard" },
-    { ALG_HACARD, "hacard" },
-    { ALG_RV5H, "rv5h" },
-    { ALG_RV5HSM3, "rv5hsm3" },
-    { ALG_RV5TH, "rv5th" },
-    { ALG_RV5THSM3, "rv5thsm3" },
-    { ALG_RV5TH_SM3_KDZ, "rv5th_sm3_kdz" },
+    {ALG_NONE, "none"},
+    {ALG_HOTP, "hotp"},
+    {ALG_TOTP, "totp"},
+    {ALG_PIN, "pin"},
+    {ALG_RV5, "rv5"},
+    {ALG_TOTP_SM3, "totp-sm3"},
+    {ALG_SMSOTP, "smsotp"},
+    {ALG_RV5SM3, "rv5sm3"},
+    {ALG_VXTOTP_SM3, "vxtotp-sm3"},
+    {ALG_VXTOTP_SHA1, "vxtotp-sha1"},
+    {ALG_NORMALCARD, "normalcard"},
+    {ALG_MATRIXCARD, "matrixcard"},
+    {ALG_HACARD, "hacard"},
+    {ALG_RV5H, "rv5h"},
+    {ALG_RV5HSM3, "rv5hsm3"},
+    {ALG_RV5TH, "rv5th"},
+    {ALG_RV5THSM3, "rv5thsm3"},
+    {ALG_RV5TH_SM3_KDZ, "rv5th_sm3_kdz"},
 };
 
-}  // namespace
+} // namespace
 
 #define KEYPROV_ID(fragment) KEYPROV_ALGORITHM_BASE "#" fragment
-#define MAKER_ID(fragment) MAKER_ALGORITHM_BASE "#" fragment
+#define MAKER_ID(fragment)   MAKER_ALGORITHM_BASE "#" fragment
 
 const algorithm_identifier algorithm_identifiers[] = {
-    { ALG_HOTP, KEYPROV_ID("hotp") },
-    { ALG_HOTP, KEYPROV_PSKC_NAMESPACE ":hotp" },
-    { ALG_TOTP, KEYPROV_ID("totp") },
-    { ALG_TOTP, KEYPROV_PSKC_NAMESPACE ":totp" },
-    { ALG_PIN, KEYPROV_ID("pin") },
-    { ALG_RV5, MAKER_ID("rv5") },
-    { ALG_RV5, KEYPROV_PSKC_NAMESPACE ":ocra-1" },
-    { ALG_TOTP_SM3, MAKER_ID("totp-sm3") },
-    { ALG_SMSOTP, MAKER_ID("smsotp") },
-    { ALG_RV5SM3, MAKER_ID("rv5sm3") },
-    { ALG_VXTOTP_SM3, MAKER_ID("vxtotp-sm3") },
-    { ALG_VXTOTP_SHA1, MAKER_ID("vxtotp-sha1") },
-    { ALG_NORMALCARD, MAKER_ID("normalcard") },
-    { ALG_MATRIXCARD, MAKER_ID("matrixcard") },
-    { ALG_HACARD, MAKER_ID("hacard") },
-    { ALG_RV5H, MAKER_ID("rv5h") },
-    { ALG_RV5HSM3, MAKER_ID("rv5hsm3") },
-    { ALG_RV5TH, MAKER_ID("rv5th") },
-    { ALG_RV5THSM3, MAKER_ID("rv5thsm3") },
+    {ALG_HOTP, KEYPROV_ID("hotp")},
+    {ALG_HOTP, KEYPROV_PSKC_NAMESPACE ":hotp"},
+    {ALG_TOTP, KEYPROV_ID("totp")},
+    {ALG_TOTP, KEYPROV_PSKC_NAMESPACE ":totp"},
+    {ALG_PIN, KEYPROV_ID("pin")},
+    {ALG_RV5, MAKER_ID("rv5")},
+    {ALG_RV5, KEYPROV_PSKC_NAMESPACE ":ocra-1"},
+    {ALG_TOTP_SM3, MAKER_ID("totp-sm3")},
+    {ALG_SMSOTP, MAKER_ID("smsotp")},
+    {ALG_RV5SM3, MAKER_ID("rv5sm3")},
+    {ALG_VXTOTP_SM3, MAKER_ID("vxtotp-sm3")},
+    {ALG_VXTOTP_SHA1, MAKER_ID("vxtotp-sha1")},
+    {ALG_NORMALCARD, MAKER_ID("normalcard")},
+    {ALG_MATRIXCARD, MAKER_ID("matrixcard")},
+    {ALG_HACARD, MAKER_ID("hacard")},
+    {ALG_RV5H, MAKER_ID("rv5h")},
+    {ALG_RV5HSM3, MAKER_ID("rv5hsm3")},
+    {ALG_RV5TH, MAKER_ID("rv5th")},
+    {ALG_RV5THSM3, MAKER_ID("rv5thsm3")},
 };
 
 const std::size_t algorithm_identifier_count =

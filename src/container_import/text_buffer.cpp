@@ -64,7 +64,7 @@ void put(text_buffer *b, const char *bytes, std::size_t len)
         b->touched = b->used;
 }
 
-}  // namespace
+} // namespace
 
 int text_buffer_append(text_buffer *b, const char *bytes, std::size_t len)
 {

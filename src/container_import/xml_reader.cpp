@@ -17,14 +17,14 @@ namespace {
 
 // Entry of the pseudo-node below the root element; its namespace is one no
 // document can name, so it never matches a row.
-const xml_element_def document_root_entry = { "\x01document-root", nullptr, XML_ID_ROOT, 0 };
+const xml_element_def document_root_entry = {"\x01document-root", nullptr, XML_ID_ROOT, 0};
 
 struct ns_prefix {
     std::string prefix;
     std::string ns;
 };
 
-}  // namespace
+} // namespace
 
 // One open element. own_entry serves a wildcard match and points into the
 // node's own strings.
@@ -43,15 +43,15 @@ struct xml_stack_node {
 };
 
 struct xml_reader {
-    xml_stack_node *root;     // the document root pseudo-node
-    xml_stack_node *current;  // innermost open element
+    xml_stack_node *root;    // the document root pseudo-node
+    xml_stack_node *current; // innermost open element
     text_buffer *text;
     bool ok;
-    int raw_depth;  // > 0 while a subtree is copied as text
+    int raw_depth; // > 0 while a subtree is copied as text
     xml_handler_set *first_set;
     xml_handler_set *last_set;
     XML_Parser parser;
-    std::size_t fed;  // document bytes so far
+    std::size_t fed; // document bytes so far
     char error[XML_ERROR_TEXT_SIZE];
 };
 
@@ -74,7 +74,8 @@ bool same_name(const char *a, const char *b)
 bool starts_with_name(const char *s, const char *prefix)
 {
     for (; *prefix != '\0'; ++s, ++prefix)
-        if (*s == '\0' || lower(static_cast<unsigned char>(*s)) != lower(static_cast<unsigned char>(*prefix)))
+        if (*s == '\0' ||
+            lower(static_cast<unsigned char>(*s)) != lower(static_cast<unsigned char>(*prefix)))
             return false;
     return true;
 }
@@ -112,8 +113,8 @@ void fail(xml_reader *r, const char *format, ...)
 
 void fail_text_too_long(xml_reader *r)
 {
-    fail(r, "XML element text too long in '%s' at line %d.",
-         r->current->local_name.c_str(), line_of(r));
+    fail(r, "XML element text too long in '%s' at line %d.", r->current->local_name.c_str(),
+         line_of(r));
 }
 
 const char *local_part(const char *name)
@@ -139,8 +140,7 @@ void raw_start(xml_reader *r, const char *name, const char **atts)
 
 // Reads the xmlns and xmlns: attributes into the node; false on a faulty
 // declaration.
-bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name,
-                       const char **atts)
+bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, const char **atts)
 {
     for (int i = 0; atts[i] != nullptr; i += 2) {
         const char *attr = atts[i];
@@ -154,11 +154,11 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name,
         } else if (starts_with_name(attr, "xmlns:")) {
             const char *prefix = attr + 6;
             if (value[0] == '\0' || prefix[0] == '\0') {
-                fail(r, "Invalid namespace declaration for '%s' in '%s' at line %d.", attr,
-                     name, line_of(r));
+                fail(r, "Invalid namespace declaration for '%s' in '%s' at line %d.", attr, name,
+                     line_of(r));
                 return false;
             }
-            node->prefixes.push_back({ prefix, value });
+            node->prefixes.push_back({prefix, value});
         }
     }
     return true;
@@ -233,7 +233,7 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
                 }
                 if (v == 0) {
                     wildcard_set = set;
-                    node->own_entry = { ns, local, XML_ID_WILDCARD, row->flags };
+                    node->own_entry = {ns, local, XML_ID_WILDCARD, row->flags};
                 }
                 continue;
             }
@@ -404,7 +404,7 @@ int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn valida
     xml_handler_set *set = static_cast<xml_handler_set *>(std::calloc(1, sizeof *set));
     if (set == nullptr)
         return KC_READER_CREATE;
-    *set = { table, validator, start, end, char_data, user, nullptr };
+    *set = {table, validator, start, end, char_data, user, nullptr};
     if (r->last_set == nullptr) {
         r->first_set = set;
         r->root->set = set;
@@ -415,7 +415,7 @@ int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn valida
     return KC_OK;
 }
 
-}  // namespace
+} // namespace
 
 int xml_reader_new(xml_reader **out)
 {
