@@ -103,8 +103,10 @@ TEST(PskcDocuments, RfcFiguresRead)
 TEST(PskcDocuments, RfcFiguresRefused)
 {
     // KeyProfileId and KeyReference (figure 4), PINPolicy and KeyUsage
-    // (figure 5) change what a key is: not read.
-    for (const char *file : {"rfc6030/figure4.pskcxml", "rfc6030/figure5.pskcxml"}) {
+    // (figure 5) change what a key is: not read. Signatures (figure 9) are
+    // not read either.
+    for (const char *file :
+         {"rfc6030/figure4.pskcxml", "rfc6030/figure5.pskcxml", "rfc6030/figure9.pskcxml"}) {
         Container c;
         EXPECT_EQ(read_pskc_file_plain(pskc_data(file).c_str(), c.kc), KC_NOT_OF_KIND) << file;
     }
@@ -520,6 +522,7 @@ TEST(PskcDocuments, FileFaults)
     EXPECT_EQ(read_pskc_file_plain(pskc_data("rfc6030/figure2.pskcxml").c_str(), nullptr),
               KC_NO_RECORD);
     EXPECT_EQ(read_pskc_file_plain((dir.path() + "/missing.xml").c_str(), c.kc), KC_FILE_OPEN);
+    EXPECT_EQ(read_pskc_file_plain(dir.path().c_str(), c.kc), KC_FILE_OPEN);
     EXPECT_EQ(read_pskc_file_plain(dir.write("empty.xml", "").c_str(), c.kc), KC_NOT_OF_KIND);
     EXPECT_EQ(read_pskc_file_plain(dir.write("junk.xml", "not xml at all").c_str(), c.kc),
               KC_NOT_OF_KIND);
