@@ -11,6 +11,7 @@
 #include "container_import/pskc_documents.h"
 #include "container_import/result_codes.h"
 #include "pskc_test_files.h"
+#include "utlib/strings.h"
 
 namespace {
 
@@ -584,6 +585,49 @@ TEST(PskcDocuments, PackageCallback)
         EXPECT_EQ(read_pskc_file(path.c_str(), c.kc, log_package, &log), KC_OK);
         EXPECT_EQ(c.device_count(), 4u);
         EXPECT_EQ(log.serials.size(), 4u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+int keep_package(void *user, key_container *, pskc_device *)
+{
+    ++*static_cast<int *>(user);
+    return 0;
+}
+
+// Prefixes of a document that stop before its root element ends are
+// refused; the packages finished before the cut were handed out, and
+// nothing that was half built is left behind (the sanitizer run checks).
+// Cuts every 5 bytes meet every kind of element.
+TEST(PskcDocuments, CutDocumentsAreRefused)
+{
+    ScratchDir dir;
+    const struct {
+        const char *file;
+        bool draft_dialect;
+    } files[] = {
+        {"rfc6030/figure7.pskcxml", false},
+        {"rfc6030/figure10.pskcxml", false},
+        {"draft/totp.pskcxml", true},
+    };
+    for (const auto &f : files) {
+        std::string whole;
+        ASSERT_TRUE(read_text_file(whole, pskc_data(f.file)));
+        std::size_t end = whole.rfind("</");
+        ASSERT_NE(end, std::string::npos);
+        for (std::size_t cut = 0; cut <= end; cut += 5) {
+            const std::string path = dir.write("cut.xml", whole.substr(0, cut));
+            Container c;
+            int packages = 0;
+            int rc = f.draft_dialect
+                         ? read_pskc10_file(path.c_str(), c.kc, keep_package, &packages)
+                         : read_pskc6030_file(path.c_str(), c.kc, keep_package, &packages);
+            ASSERT_EQ(rc, KC_NOT_OF_KIND) << f.file << " cut at " << cut;
+            EXPECT_EQ(c.device_count(), static_cast<std::size_t>(packages));
+        }
     }
 }
 
