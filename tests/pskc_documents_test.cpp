@@ -115,8 +115,13 @@ TEST(PskcDocuments, RfcFiguresRefused)
 
 TEST(PskcDocuments, RfcFigure3Supplementary)
 {
+    const std::string path = pskc_data("rfc6030/figure3.pskcxml");
+    {
+        Container draft_attempt;
+        EXPECT_EQ(read_pskc10_file_plain(path.c_str(), draft_attempt.kc), KC_NOT_OF_KIND);
+    }
     Container c;
-    ASSERT_EQ(read_pskc6030_file_plain(pskc_data("rfc6030/figure3.pskcxml").c_str(), c.kc), KC_OK);
+    ASSERT_EQ(read_pskc6030_file_plain(path.c_str(), c.kc), KC_OK);
     const pskc_device *d = c.device(0);
     EXPECT_EQ(text(d->manufacturer), "Manufacturer");
     EXPECT_EQ(text(d->user_id), "DC=example-bank,DC=net");
@@ -179,6 +184,8 @@ TEST(PskcDocuments, DraftTotpProfile)
     {
         Container c;
         EXPECT_EQ(read_pskc10_file_plain(path.c_str(), c.kc), KC_OK);
+        Container other;
+        EXPECT_EQ(read_pskc6030_file_plain(path.c_str(), other.kc), KC_NOT_OF_KIND);
     }
     Container c;
     ASSERT_EQ(read_pskc_file_plain(path.c_str(), c.kc), KC_OK);
