@@ -21,29 +21,27 @@ struct kind_row {
     uint32_t kind;
 };
 
-constexpr kind_row kind_rows[] = {
-    {0, 0, 1},    // hotp
-    {1, 0, 2},    // totp
-    {2, 0, 64},   // rv5
-    {17, 66, 68}, // vxtotp-sm3
-    {17, 0, 69},  // vxtotp-sha1
-    {19, 0, 66},  // smsotp
-    {20, 0, 70},  // normalcard
-    {21, 0, 72},  // hacard
-    {22, 0, 71},  // matrixcard
-    {23, 66, 67}, // rv5sm3
-    {24, 66, 76}, // rv5thsm3
-    {25, 66, 65}, // totp-sm3
-    {26, 66, 74}, // rv5hsm3
-    {27, 0, 73},  // rv5h
-    {28, 0, 75},  // rv5th
-    {29, 66, 77}, // rv5th_sm3_kdz
-};
+constexpr int32_t sha1 = 0;  // hash ids as the format writes them
+constexpr int32_t sm3 = 66;
 
-constexpr uint32_t kind_invalid = 0;
-constexpr uint32_t kind_unknown = 128;
-constexpr int32_t mac_hmac_sha1 = 1;
-constexpr unsigned max_mac_key = 64;
+constexpr kind_row kind_rows[] = {
+    {0, sha1, ALG_HOTP},
+    {1, sha1, ALG_TOTP},
+    {2, sha1, ALG_RV5},
+    {17, sm3, ALG_VXTOTP_SM3},
+    {17, sha1, ALG_VXTOTP_SHA1},
+    {19, sha1, ALG_SMSOTP},
+    {20, sha1, ALG_NORMALCARD},
+    {21, sha1, ALG_HACARD},
+    {22, sha1, ALG_MATRIXCARD},
+    {23, sm3, ALG_RV5SM3},
+    {24, sm3, ALG_RV5THSM3},
+    {25, sm3, ALG_TOTP_SM3},
+    {26, sm3, ALG_RV5HSM3},
+    {27, sha1, ALG_RV5H},
+    {28, sha1, ALG_RV5TH},
+    {29, sm3, ALG_RV5TH_SM3_KDZ},
+};
 
 // Secret bytes from a decoder; wiped and released when the scope ends.
 struct secret_bytes {
@@ -99,18 +97,18 @@ int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_b
     const char *text = token->seed;
     const auto text_len = static_cast<unsigned>(std::strlen(text));
     switch (token->protection_mode) {
-    case 0:
+    case PROTECT_NONE:
         // Plain values only: cipher text must never become the key.
-        if (token->seed_cipher != tokenxml_plain_cipher)
-            return KC_BAD_PLAIN_SECRET;
+        if (token->seed_cipher != CIPHER_NONE)
+            return KC_BAD_PLAIN_VALUE;
         out.data = base64_decode_text(text, static_cast<int>(text_len), &out.len);
         if (out.data == nullptr)
-            return KC_BAD_PLAIN_SECRET;
+            return KC_BAD_PLAIN_VALUE;
         return 0;
-    case 1:
-    case 2:
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
         return kc_decrypt_value(&context->protection, text, text_len, &out.data, &out.len);
-    case 3:
+    case PROTECT_PUBLIC_KEY:
         return kc_rsa_decrypt(&context->protection, text, text_len, &out.data, &out.len);
     default:
         return 0;
@@ -123,17 +121,16 @@ int check_seed_mac(const tokenxml_context *context, const tokenxml_token *token,
                    const secret_bytes &secret)
 {
     const kc_protection &prot = context->protection;
-    const unsigned char *mac_key = prot.mode == 1 ? prot.psk_mac_key : prot.pbe_mac_key;
-    const uint32_t mac_key_len = prot.mode == 1 ? prot.psk_mac_key_len : prot.pbe_mac_key_len;
+    const int mac_key_len = static_cast<int>(prot.mac_key_len);
     if (context->mackey == nullptr)
-        return value_mac_verify(mac_hmac_sha1, mac_key, static_cast<int>(mac_key_len), secret.data,
+        return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, secret.data,
                                 static_cast<int>(secret.len), token->macvalue);
     secret_bytes cipher;
     cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
                                      &cipher.len);
     if (cipher.data == nullptr)
         return KC_BAD_CIPHER_TEXT;
-    return value_mac_verify(mac_hmac_sha1, mac_key, static_cast<int>(mac_key_len), cipher.data,
+    return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, cipher.data,
                             static_cast<int>(cipher.len), token->macvalue);
 }
 
@@ -149,48 +146,45 @@ uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid)
             return row.kind;
         known_type = true;
     }
-    return known_type ? kind_invalid : kind_unknown;
+    return known_type ? ALG_NONE : ALG_UNKNOWN;
 }
 
 int load_mac_key(tokenxml_context *context, tokenxml_import_context *run)
 {
     kc_protection &prot = context->protection;
-    if (prot.mode != 1 && prot.mode != 2)
+    if (prot.mode != PROTECT_PSK && prot.mode != PROTECT_PASSWORD)
         return fail(run, KC_MAC_MISMATCH);
-    unsigned char *mac_key = prot.mode == 1 ? prot.psk_mac_key : prot.pbe_mac_key;
-    uint32_t &mac_key_len = prot.mode == 1 ? prot.psk_mac_key_len : prot.pbe_mac_key_len;
     if (context->mackey == nullptr) {
-        const unsigned char *key = prot.mode == 1 ? prot.psk_key : prot.pbe_derived_key;
         const int len = cipher_key_length(prot.cipher);
         if (len <= 0)
             return fail(run, KC_MAC_MISMATCH);
-        std::memcpy(mac_key, key, static_cast<std::size_t>(len));
-        mac_key_len = static_cast<uint32_t>(len);
+        std::memcpy(prot.mac_key, prot.key, static_cast<std::size_t>(len));
+        prot.mac_key_len = static_cast<uint32_t>(len);
         return 0;
     }
     secret_bytes plain;
     if (kc_decrypt_value(&prot, context->mackey, static_cast<unsigned>(std::strlen(context->mackey)),
                          &plain.data, &plain.len) != 0)
         return fail(run, KC_MAC_MISMATCH);
-    mac_key_len = plain.len < max_mac_key ? plain.len : max_mac_key;
-    std::memcpy(mac_key, plain.data, mac_key_len);
+    prot.mac_key_len = plain.len < KC_KEY_MAX ? plain.len : static_cast<uint32_t>(KC_KEY_MAX);
+    std::memcpy(prot.mac_key, plain.data, prot.mac_key_len);
     return 0;
 }
 
 int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
 {
     kc_protection &prot = context->protection;
-    if (run->key_loaded || prot.mode == 0)
+    if (run->key_loaded || prot.mode == PROTECT_NONE)
         return 0;
     int rc = 0;
     std::string path;
     switch (prot.mode) {
-    case 1:
-    case 2:
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
         rc = key_file_path(context, run, path);
         if (rc != 0)
             return fail(run, rc);
-        if (prot.mode == 1)
+        if (prot.mode == PROTECT_PSK)
             rc = kc_read_psk_file(path.c_str(), prot.cipher, nullptr, &prot);
         else
             rc = kc_protect_pbkdf2(path.c_str(), prot.cipher, nullptr, prot.salt, &prot);
@@ -199,13 +193,13 @@ int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
         if (load_mac_key(context, run) != 0)
             return -1;
         break;
-    case 3:
-        rc = kc_load_private_key(run->key_path, 5, &prot, run->key_secret);
+    case PROTECT_PUBLIC_KEY:
+        rc = kc_load_private_key(run->key_path, CIPHER_RSA_1_5, &prot, run->key_secret);
         if (rc != 0)
             return fail(run, rc);
         break;
     default:
-        return fail(run, KC_UNSUPPORTED_PROTECTION);
+        return fail(run, KC_MODE_UNSUPPORTED);
     }
     run->key_loaded = true;
     return 0;
@@ -242,7 +236,7 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
             return fail(run, rc);
         }
         const int mode = context->protection.mode;
-        if (mode == 1 || mode == 2) {
+        if (mode == PROTECT_PSK || mode == PROTECT_PASSWORD) {
             if (token->macvalue == nullptr) {
                 // A container with its own MAC key promises a MAC on every value.
                 rc = context->mackey != nullptr ? KC_MAC_MISMATCH : 0;
@@ -264,7 +258,7 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
 int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *records)
 {
     if (tokens == nullptr || records == nullptr)
-        return KC_NO_OUTPUT_LIST;
+        return KC_NO_RECORDS;
     for (const tokenxml_token *token : *tokens) {
         const key_spec &spec = token->spec;
         pskc_record *rec = new_pskc_record();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t keep_text = 0x02;
-
 // Wipes a heap text before releasing it: seeds hold secrets (plain base64
 // as read, hexadecimal once imported).
 void free_wiped_text(char **text)
@@ -26,53 +24,53 @@ void free_wiped_text(char **text)
 const xml_element_def tokenxml_elements[] = {
     {"", "tokenxml", tokenxml_root, 0},
     {"", "encryptionkey", tokenxml_encryptionkey, 0},
-    {"", "mackey", tokenxml_mackey, keep_text},
-    {"", "keyname", tokenxml_keyname, keep_text},
-    {"", "salt", tokenxml_salt, keep_text},
-    {"", "iterationcount", tokenxml_iterationcount, keep_text},
-    {"", "keylength", tokenxml_keylength, keep_text},
-    {"", "cert", tokenxml_cert, keep_text},
+    {"", "mackey", tokenxml_mackey, XML_COLLECT_TEXT},
+    {"", "keyname", tokenxml_keyname, XML_COLLECT_TEXT},
+    {"", "salt", tokenxml_salt, XML_COLLECT_TEXT},
+    {"", "iterationcount", tokenxml_iterationcount, XML_COLLECT_TEXT},
+    {"", "keylength", tokenxml_keylength, XML_COLLECT_TEXT},
+    {"", "cert", tokenxml_cert, XML_COLLECT_TEXT},
     {"", "tokenspec", tokenxml_tokenspec, 0},
     {"", "spec", tokenxml_spec, 0},
-    {"", "specid", tokenxml_specid, keep_text},
-    {"", "tokentype", tokenxml_tokentype, keep_text},
-    {"", "algid", tokenxml_algid, keep_text},
-    {"", "otplen", tokenxml_otplen, keep_text},
-    {"", "signsuite", tokenxml_signsuite, keep_text},
-    {"", "cvssuite", tokenxml_cvssuite, keep_text},
-    {"", "crsuite", tokenxml_crsuite, keep_text},
-    {"", "begintime", tokenxml_begintime, keep_text},
-    {"", "intervaltime", tokenxml_intervaltime, keep_text},
-    {"", "maxcounter", tokenxml_maxcounter, keep_text},
-    {"", "initauthnum", tokenxml_initauthnum, keep_text},
-    {"", "maxauthcnt", tokenxml_maxauthcnt, keep_text},
-    {"", "halen", tokenxml_halen, keep_text},
-    {"", "haformat", tokenxml_haformat, keep_text},
-    {"", "cardrow", tokenxml_cardrow, keep_text},
-    {"", "cardcol", tokenxml_cardcol, keep_text},
-    {"", "rowstart", tokenxml_rowstart, keep_text},
-    {"", "colstart", tokenxml_colstart, keep_text},
-    {"", "lifetime", tokenxml_lifetime, keep_text},
-    {"", "updatemode", tokenxml_updatemode, keep_text},
-    {"", "updatelimit", tokenxml_updatelimit, keep_text},
-    {"", "updateresplen", tokenxml_updateresplen, keep_text},
-    {"", "puk1mode", tokenxml_puk1mode, keep_text},
-    {"", "puk1len", tokenxml_puk1len, keep_text},
-    {"", "puk1itv", tokenxml_puk1itv, keep_text},
-    {"", "puk2mode", tokenxml_puk2mode, keep_text},
-    {"", "puk2len", tokenxml_puk2len, keep_text},
-    {"", "puk2itv", tokenxml_puk2itv, keep_text},
-    {"", "atid", tokenxml_atid, keep_text},
+    {"", "specid", tokenxml_specid, XML_COLLECT_TEXT},
+    {"", "tokentype", tokenxml_tokentype, XML_COLLECT_TEXT},
+    {"", "algid", tokenxml_algid, XML_COLLECT_TEXT},
+    {"", "otplen", tokenxml_otplen, XML_COLLECT_TEXT},
+    {"", "signsuite", tokenxml_signsuite, XML_COLLECT_TEXT},
+    {"", "cvssuite", tokenxml_cvssuite, XML_COLLECT_TEXT},
+    {"", "crsuite", tokenxml_crsuite, XML_COLLECT_TEXT},
+    {"", "begintime", tokenxml_begintime, XML_COLLECT_TEXT},
+    {"", "intervaltime", tokenxml_intervaltime, XML_COLLECT_TEXT},
+    {"", "maxcounter", tokenxml_maxcounter, XML_COLLECT_TEXT},
+    {"", "initauthnum", tokenxml_initauthnum, XML_COLLECT_TEXT},
+    {"", "maxauthcnt", tokenxml_maxauthcnt, XML_COLLECT_TEXT},
+    {"", "halen", tokenxml_halen, XML_COLLECT_TEXT},
+    {"", "haformat", tokenxml_haformat, XML_COLLECT_TEXT},
+    {"", "cardrow", tokenxml_cardrow, XML_COLLECT_TEXT},
+    {"", "cardcol", tokenxml_cardcol, XML_COLLECT_TEXT},
+    {"", "rowstart", tokenxml_rowstart, XML_COLLECT_TEXT},
+    {"", "colstart", tokenxml_colstart, XML_COLLECT_TEXT},
+    {"", "lifetime", tokenxml_lifetime, XML_COLLECT_TEXT},
+    {"", "updatemode", tokenxml_updatemode, XML_COLLECT_TEXT},
+    {"", "updatelimit", tokenxml_updatelimit, XML_COLLECT_TEXT},
+    {"", "updateresplen", tokenxml_updateresplen, XML_COLLECT_TEXT},
+    {"", "puk1mode", tokenxml_puk1mode, XML_COLLECT_TEXT},
+    {"", "puk1len", tokenxml_puk1len, XML_COLLECT_TEXT},
+    {"", "puk1itv", tokenxml_puk1itv, XML_COLLECT_TEXT},
+    {"", "puk2mode", tokenxml_puk2mode, XML_COLLECT_TEXT},
+    {"", "puk2len", tokenxml_puk2len, XML_COLLECT_TEXT},
+    {"", "puk2itv", tokenxml_puk2itv, XML_COLLECT_TEXT},
+    {"", "atid", tokenxml_atid, XML_COLLECT_TEXT},
     {"", "tokenlist", tokenxml_tokenlist, 0},
     {"", "token", tokenxml_token_element, 0},
     {"", "seed", tokenxml_seed, 0},
     {"", "seedfactor", tokenxml_seedfactor, 0},
-    {"", "value", tokenxml_value, keep_text},
-    {"", "macvalue", tokenxml_macvalue, keep_text},
-    {"", "birth", tokenxml_birth, keep_text},
-    {"", "death", tokenxml_death, keep_text},
-    {"", "", -1, keep_text},
-    {nullptr, nullptr, 0, 0},
+    {"", "value", tokenxml_value, XML_COLLECT_TEXT},
+    {"", "macvalue", tokenxml_macvalue, XML_COLLECT_TEXT},
+    {"", "birth", tokenxml_birth, XML_COLLECT_TEXT},
+    {"", "death", tokenxml_death, XML_COLLECT_TEXT},
+    XML_ELEMENT_WILDCARD(XML_COLLECT_TEXT),
+    XML_ELEMENT_TABLE_END,
 };
 
 int32_t tokenxml_cipher_kind(const char *word)
@@ -81,8 +79,9 @@ int32_t tokenxml_cipher_kind(const char *word)
         const char *word;
         int32_t kind;
     } words[] = {
-        {"aes128-cbc", 2}, {"tripledes-cbc", 1}, {"aes192-cbc", 3},
-        {"aes256-cbc", 4}, {"rsa-1_5", 5},       {"plain", tokenxml_plain_cipher},
+        {"aes128-cbc", CIPHER_AES128_CBC}, {"tripledes-cbc", CIPHER_TRIPLEDES_CBC},
+        {"aes192-cbc", CIPHER_AES192_CBC}, {"aes256-cbc", CIPHER_AES256_CBC},
+        {"rsa-1_5", CIPHER_RSA_1_5},       {"plain", CIPHER_NONE},
     };
     if (word != nullptr) {
         for (const auto &w : words) {
@@ -90,7 +89,7 @@ int32_t tokenxml_cipher_kind(const char *word)
                 return w.kind;
         }
     }
-    return tokenxml_unknown_cipher;
+    return CIPHER_UNKNOWN;
 }
 
 int new_tokenxml_context(tokenxml_context **out)

@@ -69,10 +69,8 @@ enum tokenxml_element_id : int32_t {
 // row.
 extern const xml_element_def tokenxml_elements[];
 
-// The cipher words of the format, as cipher kinds; "plain" is 0 and a word
-// the format does not know is tokenxml_unknown_cipher.
-inline constexpr int32_t tokenxml_plain_cipher = 0;
-inline constexpr int32_t tokenxml_unknown_cipher = 6;
+// The cipher kind a cipher word of the format names: CIPHER_NONE for
+// "plain", CIPHER_UNKNOWN for a word the format does not know (NULL too).
 int32_t tokenxml_cipher_kind(const char *word);
 
 // Sizes of the fixed texts, NUL included.
