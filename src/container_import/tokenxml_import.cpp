@@ -5,6 +5,7 @@
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
+#include "container_import/tokenxml_reader.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
@@ -21,9 +22,10 @@ struct kind_row {
     uint32_t kind;
 };
 
-constexpr int32_t sha1 = 0;  // hash ids as the format writes them
+constexpr int32_t sha1 = 0; // hash ids as the format writes them
 constexpr int32_t sm3 = 66;
 
+// clang-format off
 constexpr kind_row kind_rows[] = {
     {0, sha1, ALG_HOTP},
     {1, sha1, ALG_TOTP},
@@ -42,6 +44,7 @@ constexpr kind_row kind_rows[] = {
     {28, sha1, ALG_RV5TH},
     {29, sm3, ALG_RV5TH_SM3_KDZ},
 };
+// clang-format on
 
 // Secret bytes from a decoder; wiped and released when the scope ends.
 struct secret_bytes {
@@ -110,8 +113,7 @@ int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_b
         return kc_decrypt_value(&context->protection, text, text_len, &out.data, &out.len);
     case PROTECT_PUBLIC_KEY:
         return kc_rsa_decrypt(&context->protection, text, text_len, &out.data, &out.len);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -126,15 +128,15 @@ int check_seed_mac(const tokenxml_context *context, const tokenxml_token *token,
         return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, secret.data,
                                 static_cast<int>(secret.len), token->macvalue);
     secret_bytes cipher;
-    cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
-                                     &cipher.len);
+    cipher.data =
+        base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)), &cipher.len);
     if (cipher.data == nullptr)
         return KC_BAD_CIPHER_TEXT;
     return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, cipher.data,
                             static_cast<int>(cipher.len), token->macvalue);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid)
 {
@@ -163,8 +165,9 @@ int load_mac_key(tokenxml_context *context, tokenxml_import_context *run)
         return 0;
     }
     secret_bytes plain;
-    if (kc_decrypt_value(&prot, context->mackey, static_cast<unsigned>(std::strlen(context->mackey)),
-                         &plain.data, &plain.len) != 0)
+    if (kc_decrypt_value(&prot, context->mackey,
+                         static_cast<unsigned>(std::strlen(context->mackey)), &plain.data,
+                         &plain.len) != 0)
         return fail(run, KC_MAC_MISMATCH);
     prot.mac_key_len = plain.len < KC_KEY_MAX ? plain.len : static_cast<uint32_t>(KC_KEY_MAX);
     std::memcpy(prot.mac_key, plain.data, prot.mac_key_len);
@@ -198,8 +201,7 @@ int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
         if (rc != 0)
             return fail(run, rc);
         break;
-    default:
-        return fail(run, KC_MODE_UNSUPPORTED);
+    default: return fail(run, KC_MODE_UNSUPPORTED);
     }
     run->key_loaded = true;
     return 0;
@@ -295,4 +297,17 @@ int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *
         push_record(records, rec);
     }
     return 0;
+}
+
+int read_tokenxml_records(const char *container_path, const char *key_path, const char *key_secret,
+                          pskc_record_list *list, uint32_t start, uint32_t count)
+{
+    if (list == nullptr)
+        return KC_NO_RECORDS;
+    tokenxml_token_list *tokens = new_tokenxml_token_list();
+    int rc = read_tokenxml_file(container_path, key_path, key_secret, tokens, start, count);
+    if (rc == KC_OK)
+        rc = tokens_to_pskc_records(tokens, list);
+    free_tokenxml_token_list(&tokens);
+    return rc;
 }

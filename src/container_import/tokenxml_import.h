@@ -14,13 +14,13 @@
 // arguments. The texts are borrowed.
 struct tokenxml_import_context {
     bool key_loaded;
-    int32_t error;                 // code of the first failure, 0 while none
-    uint32_t token_index;          // token elements ended so far
-    uint32_t start;                // index of the first token to import
-    uint32_t count;                // tokens to import from start on
+    int32_t error;        // code of the first failure, 0 while none
+    uint32_t token_index; // token elements ended so far
+    uint32_t start;       // index of the first token to import
+    uint32_t count;       // tokens to import from start on
     const char *container_path;
-    const char *key_path;          // may be NULL or empty
-    const char *key_secret;        // pass phrase of a private key, may be NULL
+    const char *key_path;   // may be NULL or empty
+    const char *key_secret; // pass phrase of a private key, may be NULL
     tokenxml_token_list *output_list;
 };
 
@@ -46,5 +46,11 @@ uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid);
 // Appends one record per token, in list order. 86 when either list is NULL,
 // else 0.
 int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *records);
+
+// Reads a tokenxml container and appends one import record per imported
+// token (tokens start .. start + count - 1) to list. 0, or the reader's
+// code (see read_tokenxml_file), or the converter's.
+int read_tokenxml_records(const char *container_path, const char *key_path, const char *key_secret,
+                          pskc_record_list *list, uint32_t start, uint32_t count);
 
 #endif

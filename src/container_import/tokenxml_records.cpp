@@ -19,7 +19,7 @@ void free_wiped_text(char **text)
     *text = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 const xml_element_def tokenxml_elements[] = {
     {"", "tokenxml", tokenxml_root, 0},
