@@ -17,22 +17,22 @@
 #include "varnok_settings.h"
 
 // Identifiers of the standards the containers use.
-#define KEYPROV_PSKC_NAMESPACE "urn:ietf:params:xml:ns:keyprov:pskc"
+#define KEYPROV_PSKC_NAMESPACE  "urn:ietf:params:xml:ns:keyprov:pskc"
 #define KEYPROV_DRAFT_NAMESPACE "urn:ietf:params:xml:ns:keyprov:pskc:1.0"
-#define XMLDSIG_NAMESPACE "http://www.w3.org/2000/09/xmldsig#"
-#define XMLENC_NAMESPACE "http://www.w3.org/2001/04/xmlenc#"
-#define XMLENC11_NAMESPACE "http://www.w3.org/2009/xmlenc11#"
-#define PKCS5_NAMESPACE "http://www.rsasecurity.com/rsalabs/pkcs/schemas/pkcs-5v2-0#"
-#define XMLDSIG_HMAC_SHA1 XMLDSIG_NAMESPACE "hmac-sha1"
+#define XMLDSIG_NAMESPACE       "http://www.w3.org/2000/09/xmldsig#"
+#define XMLENC_NAMESPACE        "http://www.w3.org/2001/04/xmlenc#"
+#define XMLENC11_NAMESPACE      "http://www.w3.org/2009/xmlenc11#"
+#define PKCS5_NAMESPACE         "http://www.rsasecurity.com/rsalabs/pkcs/schemas/pkcs-5v2-0#"
+#define XMLDSIG_HMAC_SHA1       XMLDSIG_NAMESPACE "hmac-sha1"
 
 // Algorithm identifiers are a base followed by "#" and the kind's name: the
 // IETF keyprov identifier for hotp, totp and pin, the maker's namespace
 // setting with "/keyprov/pskc" for the maker's own kinds.
 #define KEYPROV_ALGORITHM_BASE KEYPROV_PSKC_NAMESPACE
-#define MAKER_ALGORITHM_BASE VARNOK_SETTING_MAKER_NAMESPACE "/keyprov/pskc"
+#define MAKER_ALGORITHM_BASE   VARNOK_SETTING_MAKER_NAMESPACE "/keyprov/pskc"
 
 enum algorithm_kind : uint32_t {
-    ALG_NONE = 0,  // the attribute is empty or absent
+    ALG_NONE = 0, // the attribute is empty or absent
     ALG_HOTP = 1,
     ALG_TOTP = 2,
     ALG_PIN = 3,
@@ -49,26 +49,26 @@ enum algorithm_kind : uint32_t {
     ALG_RV5HSM3 = 74,
     ALG_RV5TH = 75,
     ALG_RV5THSM3 = 76,
-    ALG_RV5TH_SM3_KDZ = 77,  // no identifier; only tokenxml produces it
-    ALG_UNKNOWN = 128,       // any other non-empty identifier
+    ALG_RV5TH_SM3_KDZ = 77, // no identifier; only tokenxml produces it
+    ALG_UNKNOWN = 128,      // any other non-empty identifier
 };
 
 enum protection_mode : int32_t {
-    PROTECT_NONE = 0,        // values in the clear
-    PROTECT_PSK = 1,         // pre-shared key from the file named by KeyName
-    PROTECT_PASSWORD = 2,    // PBKDF2-HMAC-SHA1 over the password file's text
-    PROTECT_PUBLIC_KEY = 3,  // values RSA-encrypted to the container's certificate
-    PROTECT_INVALID = 127,   // a generator protection type of 10 or more
+    PROTECT_NONE = 0,       // values in the clear
+    PROTECT_PSK = 1,        // pre-shared key from the file named by KeyName
+    PROTECT_PASSWORD = 2,   // PBKDF2-HMAC-SHA1 over the password file's text
+    PROTECT_PUBLIC_KEY = 3, // values RSA-encrypted to the container's certificate
+    PROTECT_INVALID = 127,  // a generator protection type of 10 or more
 };
 
 enum cipher_kind : int32_t {
-    CIPHER_NONE = 0,  // tokenxml: plain
+    CIPHER_NONE = 0, // tokenxml: plain
     CIPHER_TRIPLEDES_CBC = 1,
     CIPHER_AES128_CBC = 2,
     CIPHER_AES192_CBC = 3,
     CIPHER_AES256_CBC = 4,
     CIPHER_RSA_1_5 = 5,
-    CIPHER_UNKNOWN = 6,  // tokenxml: a cipher name it does not know
+    CIPHER_UNKNOWN = 6, // tokenxml: a cipher name it does not know
 };
 
 enum value_encoding : uint32_t {
@@ -78,7 +78,7 @@ enum value_encoding : uint32_t {
     ENC_BASE64 = 3,
     ENC_BINARY = 4,
     ENC_ALPHA = 5,
-    ENC_NONE = 6,  // none or not recognised
+    ENC_NONE = 6, // none or not recognised
 };
 
 enum usage_flags : uint32_t {
@@ -101,7 +101,7 @@ enum pin_usage_mode : uint32_t {
 
 enum mac_algorithm : uint32_t {
     MAC_NONE = 0,
-    MAC_HMAC_SHA1 = 1,  // the XML-DSig hmac-sha1, the only one
+    MAC_HMAC_SHA1 = 1, // the XML-DSig hmac-sha1, the only one
 };
 
 enum {
@@ -115,32 +115,32 @@ enum {
 // How the secrets are protected, and the keys once loaded. The container key
 // is key[0 .. cipher_key_length(cipher)).
 struct kc_protection {
-    int32_t mode;    // protection_mode
-    int32_t cipher;  // cipher_kind of the values
-    char *key_name;  // modes 1 and 2: the key or password file's name
-    EVP_PKEY *rsa_key;  // mode 3: the private key on import, the
-                        // certificate's public key on output
-    unsigned char key[KC_KEY_MAX];  // mode 1: the pre-shared key; mode 2: the
-                                    // PBKDF2 output
-    unsigned char mac_key[KC_KEY_MAX];  // key of the value MACs
+    int32_t mode;                      // protection_mode
+    int32_t cipher;                    // cipher_kind of the values
+    char *key_name;                    // modes 1 and 2: the key or password file's name
+    EVP_PKEY *rsa_key;                 // mode 3: the private key on import, the
+                                       // certificate's public key on output
+    unsigned char key[KC_KEY_MAX];     // mode 1: the pre-shared key; mode 2: the
+                                       // PBKDF2 output
+    unsigned char mac_key[KC_KEY_MAX]; // key of the value MACs
     uint32_t mac_key_len;
-    char *password;       // mode 2: read from the password file
-    uint32_t iterations;  // mode 2: PBKDF2 iteration count
-    char *salt;           // mode 2: the salt as base64 text
-    uint32_t key_length;  // mode 2: the KeyLength element as read
-    char *certificate;    // mode 3: X.509 certificate, base64 DER text
+    char *password;      // mode 2: read from the password file
+    uint32_t iterations; // mode 2: PBKDF2 iteration count
+    char *salt;          // mode 2: the salt as base64 text
+    uint32_t key_length; // mode 2: the KeyLength element as read
+    char *certificate;   // mode 3: X.509 certificate, base64 DER text
 };
 
 struct challenge_format {
-    uint32_t encoding;  // value_encoding
+    uint32_t encoding; // value_encoding
     uint32_t min;
     uint32_t max;
-    uint32_t check_digits;  // 1 or 0
+    uint32_t check_digits; // 1 or 0
 };
 
 struct response_format {
-    uint32_t encoding;  // value_encoding
-    uint32_t length;    // OTP length, or the length of HA responses
+    uint32_t encoding; // value_encoding
+    uint32_t length;   // OTP length, or the length of HA responses
     uint32_t check_digits;
 };
 
@@ -148,25 +148,25 @@ struct key_usage {
     challenge_format challenge;
     response_format response;
     response_format ha_response;
-    uint32_t flags;  // usage_flags
+    uint32_t flags; // usage_flags
 };
 
 struct pin_policy {
     int32_t max_failed_attempts;
-    uint32_t usage_mode;  // pin_usage_mode bits
+    uint32_t usage_mode; // pin_usage_mode bits
     uint32_t min_length;
     uint32_t max_length;
-    uint32_t format;  // value_encoding
+    uint32_t format; // value_encoding
     char *pin_key_id;
 };
 
 // One value element of Data. value is the PlainValue text or the base64
 // CipherValue text.
 struct data_value {
-    unsigned char encrypted;  // 0 PlainValue, 1 EncryptedValue
+    unsigned char encrypted; // 0 PlainValue, 1 EncryptedValue
     char *value;
-    char *value_mac;  // base64
-    char *id;         // the EncryptedValue's Id
+    char *value_mac; // base64
+    char *id;        // the EncryptedValue's Id
 };
 
 // Slots of the value elements in a data item.
@@ -203,18 +203,18 @@ using data_list = std::vector<data_item *>;
 
 struct pskc_key {
     key_usage usage;
-    uint32_t algorithm_kind;  // 0 when absent
-    pin_policy pin;  // the PIN policy
+    uint32_t algorithm_kind; // 0 when absent
+    pin_policy pin;          // the PIN policy
     data_list *data;
     char *issuer;
     char *key_profile_id;
     char *master_key_id;
     char *friendly_name;
-    char *id;           // KeyId (draft) or Id (RFC 6030)
-    char *start_date;   // ISO 8601 text as read
+    char *id;         // KeyId (draft) or Id (RFC 6030)
+    char *start_date; // ISO 8601 text as read
     char *expiry_date;
     char *user_id;
-    char *key_properties;  // id of the key_properties this key refers to
+    char *key_properties; // id of the key_properties this key refers to
     char *cr_suite;
     char *sig_suite;
     char *ha_suite;
@@ -232,7 +232,7 @@ struct pskc_device {
     char *device_binding;
     char *start_date;
     char *expiry_date;
-    key_list *keys;  // in document order
+    key_list *keys; // in document order
     char *user_id;
 };
 
@@ -251,7 +251,7 @@ struct key_properties {
     char *key_profile_id;
     char *master_key_id;
     data_list *data;
-    pin_policy pin;  // the PIN policy
+    pin_policy pin; // the PIN policy
     char *start_date;
     char *expiry_date;
 };
@@ -262,10 +262,10 @@ struct key_container {
     char version[KC_VERSION_MAX + 1];
     char id[KC_ID_MAX + 1];
     kc_protection protection;
-    uint32_t mac_algorithm;  // mac_algorithm
+    uint32_t mac_algorithm; // mac_algorithm
     key_properties_list *key_properties;
-    device_list *devices;  // in document order
-    char *mac_key_cipher_text;  // base64 of the encrypted MAC key, or NULL
+    device_list *devices;      // in document order
+    char *mac_key_cipher_text; // base64 of the encrypted MAC key, or NULL
 };
 
 // KC_NO_RECORD when out is NULL; otherwise *out is a new empty container

@@ -13,19 +13,19 @@
 
 // Row flags.
 enum xml_element_flags : uint32_t {
-    XML_COLLECT_TEXT = 0x02,      // collect the element's text for its end handler
-    XML_RAW_COPY = 0x04,          // with XML_COLLECT_TEXT: the whole subtree as XML text
+    XML_COLLECT_TEXT = 0x02, // collect the element's text for its end handler
+    XML_RAW_COPY = 0x04,     // with XML_COLLECT_TEXT: the whole subtree as XML text
     XML_RAW_SUBTREE = 0x06,
-    XML_TO_LATIN1 = 0x08,         // convert collected UTF-8 to 8-bit text
-    XML_TEXT_TO_CALLBACK = 0x10,  // character data to the char_data callback
-    XML_TRIM_LEADING = 0x20,      // drop leading blanks of the collected text
+    XML_TO_LATIN1 = 0x08,        // convert collected UTF-8 to 8-bit text
+    XML_TEXT_TO_CALLBACK = 0x10, // character data to the char_data callback
+    XML_TRIM_LEADING = 0x20,     // drop leading blanks of the collected text
 };
 
 // Element ids with a meaning of their own.
 enum {
-    XML_ID_ROOT = 0,       // the document root, parent of the root element
-    XML_ID_WILDCARD = -1,  // the wildcard row, and an element it matched
-    XML_ID_NONE = -2,      // no such element (above the document root)
+    XML_ID_ROOT = 0,      // the document root, parent of the root element
+    XML_ID_WILDCARD = -1, // the wildcard row, and an element it matched
+    XML_ID_NONE = -2,     // no such element (above the document root)
 };
 
 enum {
@@ -43,14 +43,16 @@ inline constexpr std::size_t XML_MAX_DOCUMENT = std::size_t(256) << 20;
 // stands for any element no named row matches. Names and namespaces compare
 // without regard to case.
 struct xml_element_def {
-    const char *ns;    // "" for elements without namespace
-    const char *name;  // local name
+    const char *ns;   // "" for elements without namespace
+    const char *name; // local name
     int32_t id;
-    uint32_t flags;    // xml_element_flags
+    uint32_t flags; // xml_element_flags
 };
 
-#define XML_ELEMENT_TABLE_END { nullptr, nullptr, 0, 0 }
-#define XML_ELEMENT_WILDCARD(flags) { "", "", XML_ID_WILDCARD, (flags) }
+// clang-format off
+#define XML_ELEMENT_TABLE_END {nullptr, nullptr, 0, 0}
+#define XML_ELEMENT_WILDCARD(flags) {"", "", XML_ID_WILDCARD, (flags)}
+// clang-format on
 
 // 0 accepts child_id under parent_id, -1 rejects it, anything else passes on
 // to the next row.
@@ -68,10 +70,10 @@ typedef void (*xml_char_data_fn)(void *user, const xml_element_def *entry, const
 struct xml_handler_set {
     const xml_element_def *table;
     xml_validator_fn validator;
-    xml_start_fn start;          // may be NULL
-    xml_end_fn end;              // may be NULL
-    xml_char_data_fn char_data;  // may be NULL
-    void *user;                  // first argument of every callback
+    xml_start_fn start;         // may be NULL
+    xml_end_fn end;             // may be NULL
+    xml_char_data_fn char_data; // may be NULL
+    void *user;                 // first argument of every callback
     xml_handler_set *next;
 };
 
@@ -139,7 +141,7 @@ struct text_buffer {
     std::size_t used;
     std::size_t capacity;
     std::size_t limit;
-    std::size_t touched;  // bytes written since the last reset, wiped by it
+    std::size_t touched; // bytes written since the last reset, wiped by it
 };
 
 // A buffer of the given capacity (at least 1), limited to
@@ -158,8 +160,7 @@ int text_buffer_grow(text_buffer *buffer, std::size_t need);
 int text_buffer_append(text_buffer *buffer, const char *bytes, std::size_t len);
 int text_buffer_append_str(text_buffer *buffer, const char *text);
 // Every text of the NULL-terminated list, after one growth to the total.
-int text_buffer_append_list(text_buffer *buffer, const char *text, ...)
-    __attribute__((sentinel));
+int text_buffer_append_list(text_buffer *buffer, const char *text, ...) __attribute__((sentinel));
 
 // Empties the buffer, zeroing what it held.
 void text_buffer_reset(text_buffer *buffer);
