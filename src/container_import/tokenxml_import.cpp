@@ -91,7 +91,7 @@ int key_file_path(const tokenxml_context *context, const tokenxml_import_context
         path = run->key_path;
         return 0;
     }
-    return kc_key_file_beside(run->container_path, context->protection.key_name, path);
+    return kc_document_key_file(run->container_path, context->protection.key_name, &path);
 }
 
 // Decodes the token's value text by the protection mode it was read under.

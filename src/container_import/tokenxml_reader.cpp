@@ -1,6 +1,7 @@
 #include "container_import/tokenxml_reader.h"
 
 #include "algorithms/secure_memory.h"
+#include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
@@ -76,10 +77,6 @@ int fail(tokenxml_reader *reader, int code)
     reader->error = code;
     return -1;
 }
-
-// Iteration counts beyond this would stall the import for hours; a real
-// container uses a few thousand.
-constexpr unsigned long max_iterations = 10000000;
 
 // The parameter elements and the key_spec field each one sets.
 enum class field_kind { text, i32, i64, one_char, lifetime };
@@ -276,7 +273,7 @@ int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
     case tokenxml_iterationcount: {
         const std::string digits(text.begin, text.len);
         const unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
-        if (!is_decimal_text(digits.c_str()) || n == 0 || n > max_iterations)
+        if (!is_decimal_text(digits.c_str()) || n == 0 || n > KC_MAX_ITERATIONS)
             return fail(reader, KC_NEST_ENCRYPTION_KEY);
         prot.iterations = static_cast<uint32_t>(n);
         break;
