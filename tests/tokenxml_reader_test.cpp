@@ -356,6 +356,62 @@ TEST(TokenxmlReader, FileAndArgumentCodes)
     free_tokenxml_reader(nullptr);
 }
 
+TEST(TokenxmlReader, LongNamesAreCut)
+{
+    const std::string sn(40, 'N');
+    const std::string id = std::string(32, 'p') + "12345678";
+    scratch_dir dir;
+    const std::string path = dir.write(
+        "c.xml", "<tokenxml version=\"12345678901234567890\"><tokenspec><spec id=\"" + id +
+                     "\"><tokentype>1</tokentype></spec></tokenspec>" +
+                     in_tokenlist(plain_token(
+                         sn, "specid=\"" + std::string(32, 'p') + "xyz\" physicaltype=\"0\"", "")) +
+                     "</tokenxml>");
+    tokenxml_read r;
+    read_tokenxml(r, path);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(std::string(r[0].serial), sn.substr(0, 32));
+    EXPECT_EQ(r[0].algorithm_kind, 2u); // both ids keep their first 32 characters
+}
+
+TEST(TokenxmlReader, ProtectionModeOfTheLastKeyElement)
+{
+    struct Case {
+        const char *children;
+        int32_t mode;
+        int32_t cipher;
+    };
+    const Case cases[] = {
+        {"", 0, 2},
+        {"<keyname>k</keyname>", 1, 2},
+        {"<keyname>k</keyname><salt>AAAA</salt>", 2, 2},
+        {"<salt>AAAA</salt><keyname>k</keyname>", 1, 2},
+        {"<cert>AAAA</cert>", 3, 2},
+        {"<keyname>k</keyname><cert>AAAA</cert>", 3, 2},
+        {"<iterationcount>1000</iterationcount><keylength>16</keylength>", 0, 2},
+    };
+    for (const Case &c : cases) {
+        const std::string text = tokenxml_document(
+            std::string("<encryptionkey cipher=\"aes128-cbc\">") + c.children + "</encryptionkey>");
+        tokenxml_context *context = nullptr;
+        ASSERT_EQ(new_tokenxml_context(&context), 0);
+        tokenxml_reader *reader = nullptr;
+        ASSERT_EQ(new_kc_reader(&reader, tokenxml_validator, tokenxml_start_element,
+                                tokenxml_end_element, tokenxml_elements),
+                  0);
+        kc_reader_set_container(reader, context);
+        kc_reader_feed(reader, text.data(), text.size());
+        kc_reader_feed(reader, "", 0);
+        EXPECT_EQ(kc_reader_ok(reader), 1) << c.children;
+        EXPECT_EQ(context->protection.mode, c.mode) << c.children;
+        EXPECT_EQ(context->protection.cipher, c.cipher) << c.children;
+        EXPECT_STREQ(context->version, "1.0");
+        free_tokenxml_reader(&reader);
+        free_tokenxml_context(&context);
+    }
+}
+
 TEST(TokenxmlReader, CallbackDropsOrStops)
 {
     const std::string text = tokenxml_document(in_tokenlist(
