@@ -123,8 +123,11 @@ TEST(TokenxmlRecords, FreeFunctionsAcceptNull)
 
     tokenxml_token_list *tokens = new_tokenxml_token_list();
     push_record(tokens, nullptr);
-    push_record(static_cast<tokenxml_token_list *>(nullptr), new_tokenxml_token());
+    tokenxml_token *token = new_tokenxml_token();
+    push_record(static_cast<tokenxml_token_list *>(nullptr), token);
     EXPECT_TRUE(tokens->empty());
+    free_tokenxml_token(&token);
+    EXPECT_EQ(token, nullptr);
     free_tokenxml_token_list(&tokens);
     EXPECT_EQ(tokens, nullptr);
 }
