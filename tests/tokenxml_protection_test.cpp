@@ -15,7 +15,8 @@
 namespace {
 
 const std::string data_dir = std::string(VARNOK_TESTDATA_DIR) + "/tokenxml/";
-const std::string rsa_key = std::string(VARNOK_TESTDATA_DIR) + "/keys/rsa-key.pem";
+const std::string keys_dir = std::string(VARNOK_TESTDATA_DIR) + "/keys/";
+const std::string rsa_key = keys_dir + "rsa-key.pem";
 
 // The secrets every fixture carries.
 constexpr const char *hotp_secret = "3132333435363738393031323334353637383930";
@@ -64,6 +65,9 @@ TEST(TokenxmlProtection, EveryModeReadsItsSecrets)
         {"pbe.xml", "", nullptr},
         {"pbe.xml", data_dir + "pbe.password", nullptr},
         {"rsa.xml", rsa_key, nullptr},
+        {"rsa.xml", keys_dir + "rsa-key-encrypted.pem", "fixture-pass"},
+        {"rsa.xml", keys_dir + "rsa-key.p12", "fixture-pass"},
+        {"rsa.xml", keys_dir + "rsa-cert-and-key.pem", nullptr},
     };
     for (const Case &c : cases) {
         tokenxml_read r;
@@ -228,8 +232,25 @@ TEST(TokenxmlProtection, PrivateKeys)
     expect_refusals(no_key, 1);
     const refusal missing[] = {{"a missing private key", fixture_text("rsa.xml"), 10}};
     expect_refusals(missing, 1, "/nonexistent/key.pem");
-    const refusal wrong[] = {{"a key file that is no private key", fixture_text("rsa.xml"), 23}};
-    expect_refusals(wrong, 1, (data_dir + "psk.xml").c_str());
+    struct Case {
+        std::string key_path;
+        const char *key_secret;
+        int import_error;
+    };
+    const Case cases[] = {
+        {data_dir + "psk.xml", nullptr, 23}, // no private key in it
+        {keys_dir + "rsa-key-encrypted.pem", nullptr, 23},
+        {keys_dir + "rsa-key-encrypted.pem", "wrong pass", 23},
+        {keys_dir + "rsa-key.p12", "wrong pass", 23},
+        {keys_dir + "other-rsa-key.pem", nullptr, 24}, // not the certificate's key
+        {keys_dir + "ec-key.pem", nullptr, 10},        // not RSA
+    };
+    for (const Case &c : cases) {
+        tokenxml_read r;
+        read_tokenxml(r, data_dir + "rsa.xml", c.key_path.c_str(), c.key_secret);
+        EXPECT_EQ(r.code, 36) << c.key_path;
+        EXPECT_EQ(r.import_error, c.import_error) << c.key_path;
+    }
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 Independent of the library: python3's hmac/hashlib/base64 give the PBKDF2
 keys and value MACs, the openssl command line the CBC and RSA cipher texts.
-Run from anywhere; RSA uses ../keys/rsa-key.pem and ../keys/rsa-cert.pem.
+Run from anywhere. rsa.xml carries ../keys/rsa-cert.pem and is enciphered to
+it: run this again whenever ../keys/make-keys.sh has made new keys.
 The secrets every container carries (as the tests expect them, hex):
   HOTP 3132333435363738393031323334353637383930  ("12345678901234567890")
   TOTP 000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F
