@@ -18,7 +18,8 @@ public:
     explicit ScratchDir(const char *tag)
     {
         const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + tag + ".XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + tag + ".XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr)
             dir_ = pattern;
     }

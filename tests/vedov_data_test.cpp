@@ -54,14 +54,17 @@ TEST(VedovData, MessagesOfTheOperations)
          "Error: Call table() to init $nosuch first, in unset_row()"},
         {"sort_table on a missing table", [](Vedov &v) { v.sort_table("nosuch", "a", 0); },
          "Error: Call table() to init $nosuch first, in sort_table()"},
-        {"set row 0", [](Vedov &v) { v.set("t", 0, "a", "x"); }, "Error: $t row out of range, in set()"},
-        {"set past the last row", [](Vedov &v) { v.set("t", 3, "a", "x"); }, "Error: $t row out of range, in set()"},
+        {"set row 0", [](Vedov &v) { v.set("t", 0, "a", "x"); },
+         "Error: $t row out of range, in set()"},
+        {"set past the last row", [](Vedov &v) { v.set("t", 3, "a", "x"); },
+         "Error: $t row out of range, in set()"},
         {"set a missing field", [](Vedov &v) { v.set("t", 1, "zz", "x"); }, ""},
         {"unset row 0", [](Vedov &v) { v.unset_row("t", 0); }, ""},
         {"unset past the last row", [](Vedov &v) { v.unset_row("t", 3); }, ""},
         {"sort by a missing field", [](Vedov &v) { v.sort_table("t", "zz", 1); },
          "Warning: field .$zz not defined in tabel \"t\", in sort_table()"},
-        {"read a missing template file", [&](Vedov &v) { EXPECT_FALSE(v.templet_file(missing_file)); },
+        {"read a missing template file",
+         [&](Vedov &v) { EXPECT_FALSE(v.templet_file(missing_file)); },
          "Error: Can't open file " + missing_file},
     };
     for (const Case &c : cases) {
@@ -141,7 +144,10 @@ TEST(VedovData, SetRowFitsTheValuesToTheFields)
         Row two_fields, no_fields;
     } const cases[] = {
         {"one value", [](Vedov &v) { v.set_row("t", "x", nullptr); }, {"x", ""}, {"x"}},
-        {"three values", [](Vedov &v) { v.set_row("t", "x", "y", "z", nullptr); }, {"x", "y"}, {"x"}},
+        {"three values",
+         [](Vedov &v) { v.set_row("t", "x", "y", "z", nullptr); },
+         {"x", "y"},
+         {"x"}},
         {"no value", [](Vedov &v) { v.set_row("t", nullptr); }, {"", ""}, {}},
         {"empty values", [](Vedov &v) { v.set_row("t", "", "", nullptr); }, {"", ""}, {""}},
     };
@@ -167,15 +173,23 @@ TEST(VedovData, FormatRowTakesTypedArguments)
         std::function<void(Vedov &)> add;
         Row row;
     } const cases[] = {
-        {"text and number", [](Vedov &v) { v.format_row("t", "%s,%d", "p", 42L); }, {"p", "42", ""}},
-        {"blanks and empty pieces", [](Vedov &v) { v.format_row("t", " %s ,,\t%d\n,", "p", 42L); }, {"p", "42", ""}},
-        {"a blank piece takes a number", [](Vedov &v) { v.format_row("t", "%s, ,%s", "p", -5L, "q"); },
+        {"text and number",
+         [](Vedov &v) { v.format_row("t", "%s,%d", "p", 42L); },
+         {"p", "42", ""}},
+        {"blanks and empty pieces",
+         [](Vedov &v) { v.format_row("t", " %s ,,\t%d\n,", "p", 42L); },
+         {"p", "42", ""}},
+        {"a blank piece takes a number",
+         [](Vedov &v) { v.format_row("t", "%s, ,%s", "p", -5L, "q"); },
          {"p", "-5", "q"}},
-        {"other items are numbers", [](Vedov &v) { v.format_row("t", "%ld,%x,%d", LONG_MIN, 255L, 0L); },
+        {"other items are numbers",
+         [](Vedov &v) { v.format_row("t", "%ld,%x,%d", LONG_MIN, 255L, 0L); },
          {"-9223372036854775808", "255", "0"}},
-        {"a null text is empty", [](Vedov &v) { v.format_row("t", "%s,%s", static_cast<const char *>(nullptr), "q"); },
+        {"a null text is empty",
+         [](Vedov &v) { v.format_row("t", "%s,%s", static_cast<const char *>(nullptr), "q"); },
          {"", "q", ""}},
-        {"items past the fields", [](Vedov &v) { v.format_row("t", "%d,%d,%d,%d", 1L, 2L, 3L, 4L); },
+        {"items past the fields",
+         [](Vedov &v) { v.format_row("t", "%d,%d,%d,%d", 1L, 2L, 3L, 4L); },
          {"1", "2", "3"}},
         {"no format", [](Vedov &v) { v.format_row("t", nullptr); }, {"", "", ""}},
     };
@@ -280,7 +294,8 @@ TEST(VedovData, TemplateFromAFile)
     // A failed read keeps the text but names the failure as the source.
     EXPECT_FALSE(v.templet_file(scratch.path("missing")));
     EXPECT_EQ(v.output_string(), "from file\n");
-    EXPECT_NE(v.trailer().find("\n  Templet source: Error: Can't open file " + scratch.path("missing") + "\n"),
+    EXPECT_NE(v.trailer().find("\n  Templet source: Error: Can't open file " +
+                               scratch.path("missing") + "\n"),
               std::string::npos);
     v.templet("x");
     v.output_string();

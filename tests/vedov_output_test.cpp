@@ -54,7 +54,8 @@ TEST_F(VedovOutput, WritesTheRenderWithOrWithoutTrailer)
     ASSERT_TRUE(v.output(scratch_.path("plain"), 1, 0600));
     EXPECT_EQ(ScratchDir::content_of(scratch_.path("plain")), rendered);
     ASSERT_TRUE(v.output(scratch_.path("trailer"), 0, 0600));
-    EXPECT_EQ(ScratchDir::content_of(scratch_.path("trailer")), std::string(rendered) + trailer_text);
+    EXPECT_EQ(ScratchDir::content_of(scratch_.path("trailer")),
+              std::string(rendered) + trailer_text);
     // A faulty template is written all the same.
     v.templet("([oops");
     ASSERT_TRUE(v.output(scratch_.path("faulty"), 1, 0600));
@@ -69,11 +70,13 @@ TEST_F(VedovOutput, BitsAreTheModeWhateverTheUmask)
             umask(mask);
             std::string r;
             for (const int mode : {0600, 0640, 0644, 0400}) {
-                const std::string p = scratch_.path("m" + std::to_string(mask) + "_" + std::to_string(mode));
+                const std::string p =
+                    scratch_.path("m" + std::to_string(mask) + "_" + std::to_string(mode));
                 Vedov v = sample_engine();
                 if (!v.output(p, 1, mode))
                     r += "failed " + std::to_string(mode) + ";";
-                else if (ScratchDir::mode_of(p) != static_cast<mode_t>(mode) || ScratchDir::content_of(p) != rendered)
+                else if (ScratchDir::mode_of(p) != static_cast<mode_t>(mode) ||
+                         ScratchDir::content_of(p) != rendered)
                     r += "wrong file " + std::to_string(mode) + ";";
             }
             // An existing file with wider bits ends with exactly mode.
@@ -142,7 +145,8 @@ TEST_F(VedovOutput, StandardOutput)
             return std::string("done");
         });
         EXPECT_EQ(report, "done");
-        EXPECT_EQ(ScratchDir::content_of(captured), std::string(rendered) + (no_trailer ? "" : trailer_text))
+        EXPECT_EQ(ScratchDir::content_of(captured),
+                  std::string(rendered) + (no_trailer ? "" : trailer_text))
             << no_trailer;
     }
 }

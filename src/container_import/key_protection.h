@@ -55,7 +55,8 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
 // printable) or a PKCS#12 file, decrypted with pass_phrase; it is never
 // asked for on a terminal. When the record holds a certificate text, the
 // key must belong to that certificate. The record then owns the key.
-// KC_KEY_FILE_UNNAMED (no path, an empty file, not an RSA key),
+// KC_KEY_FILE_UNNAMED (no path, no regular file, an empty one or one over
+// KC_KEY_FILE_MAX, not an RSA key),
 // KC_NO_PROTECTION, KC_CIPHER_UNSUITED (cipher_kind not 5), KC_KEY_FILE_OPEN,
 // KC_BAD_PRIVATE_KEY, KC_BAD_CERTIFICATE, KC_KEY_NOT_CERTIFIED.
 int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,

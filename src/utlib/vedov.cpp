@@ -167,7 +167,8 @@ void Vedov::format_row(const std::string &name, const char *format, ...)
     append_row(*t, std::move(row));
 }
 
-void Vedov::set(const std::string &name, int row, const std::string &field, const std::string &value)
+void Vedov::set(const std::string &name, int row, const std::string &field,
+                const std::string &value)
 {
     htt_table *t = existing_table(name, "set");
     if (t == nullptr)
@@ -197,7 +198,8 @@ void Vedov::sort_table(const std::string &name, const std::string &field, int de
         return;
     const int index = field_index(name, field);
     if (index < 0) {
-        add_error(0, "Warning: field .$" + field + " not defined in tabel \"" + name + "\", in sort_table()");
+        add_error(0, "Warning: field .$" + field + " not defined in tabel \"" + name +
+                         "\", in sort_table()");
         return;
     }
     // A stable sort leaves the rows exactly where exchanging neighbours
@@ -205,9 +207,11 @@ void Vedov::sort_table(const std::string &name, const std::string &field, int de
     const auto i = static_cast<std::size_t>(index);
     std::vector<std::vector<std::string>> &rows = t->rows;
     if (descending != 0)
-        std::stable_sort(rows.begin(), rows.end(), [i](const auto &a, const auto &b) { return a[i] > b[i]; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [i](const auto &a, const auto &b) { return a[i] > b[i]; });
     else
-        std::stable_sort(rows.begin(), rows.end(), [i](const auto &a, const auto &b) { return a[i] < b[i]; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [i](const auto &a, const auto &b) { return a[i] < b[i]; });
 }
 
 void Vedov::add_error(int line, const std::string &message)
@@ -222,7 +226,8 @@ int Vedov::field_index(const std::string &table_name, const std::string &field_n
     if (found == tables_.end())
         return -1;
     const htt_table &t = found->second;
-    const std::size_t count = std::min(static_cast<std::size_t>(std::max(t.field_count, 0)), t.field_names.size());
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(std::max(t.field_count, 0)), t.field_names.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (t.field_names[i] == field_name)
             return static_cast<int>(i);

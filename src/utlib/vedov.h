@@ -89,7 +89,9 @@ public:
 
     // Defines or redefines the table name with the field names up to the
     // null pointer (empty names skipped) and no rows. A variable name = name
-    // is made when there is none, so that "$name" names the table.
+    // is made when there is none, so that "$name" names the table. The
+    // lists end with nullptr; table(name, nullptr) and set_row(name, nullptr)
+    // are the forms with no field and no value.
     void table(const std::string &name, const char *first, ...) __attribute__((sentinel));
     void table(const std::string &name, std::nullptr_t);
     void drop_table(const std::string &name);
@@ -134,15 +136,31 @@ public:
     void set_clock(Clock clock) { clock_ = std::move(clock); }
 
 private:
-    enum class Kind { variable, field, for_loop, end_for, if_block, elsif, else_branch, end_if,
-                      cursor, rows, date, time, space, blank, other };
+    enum class Kind {
+        variable,
+        field,
+        for_loop,
+        end_for,
+        if_block,
+        elsif,
+        else_branch,
+        end_if,
+        cursor,
+        rows,
+        date,
+        time,
+        space,
+        blank,
+        other
+    };
     struct Frame;
 
     void define_table(const std::string &name, std::vector<std::string> fields);
     htt_table *existing_table(const std::string &name, const char *operation);
     static void append_row(htt_table &t, std::vector<std::string> row);
     void parse(std::string &out);
-    static long scan_directive(std::string_view text, std::size_t pos, std::string_view &body, Kind &kind);
+    static long scan_directive(std::string_view text, std::size_t pos, std::string_view &body,
+                               Kind &kind);
     std::string evaluate(std::string_view expression);
     std::string cell(const std::string &table_name, std::string_view field, int row) const;
     bool compare(std::string_view text);

@@ -66,7 +66,8 @@ enum class Operand { whole, rest, none };
 
 } // namespace
 
-long Vedov::scan_directive(std::string_view text, std::size_t pos, std::string_view &body, Kind &kind)
+long Vedov::scan_directive(std::string_view text, std::size_t pos, std::string_view &body,
+                           Kind &kind)
 {
     // Tried in this order. Leading blanks are not skipped, so a body that
     // begins with one is of the kind other.
@@ -129,10 +130,12 @@ std::string Vedov::cell(const std::string &table_name, std::string_view field, i
         return {};
     const htt_table &t = found->second;
     const int index = field_index(table_name, std::string(field));
-    if (index < 0 || row < 0 || row >= t.row_count || static_cast<std::size_t>(row) >= t.rows.size())
+    if (index < 0 || row < 0 || row >= t.row_count ||
+        static_cast<std::size_t>(row) >= t.rows.size())
         return {};
     const std::vector<std::string> &cells = t.rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(index) < cells.size() ? cells[static_cast<std::size_t>(index)] : std::string();
+    return static_cast<std::size_t>(index) < cells.size() ? cells[static_cast<std::size_t>(index)]
+                                                          : std::string();
 }
 
 std::string Vedov::evaluate(std::string_view expression)
@@ -204,7 +207,8 @@ std::string Vedov::evaluate(std::string_view expression)
 bool Vedov::compare(std::string_view text)
 {
     // Tried in this order, so that "<=" is not read as "<".
-    static constexpr std::string_view operators[] = {HTT_EQ, HTT_NE, HTT_LE, HTT_LT, HTT_GE, HTT_GT};
+    static constexpr std::string_view operators[] = {HTT_EQ, HTT_NE, HTT_LE,
+                                                     HTT_LT, HTT_GE, HTT_GT};
     for (std::size_t op = 0; op < sizeof operators / sizeof operators[0]; ++op) {
         const std::size_t at = text.find(operators[op]);
         if (at == std::string_view::npos)
@@ -265,8 +269,8 @@ bool Vedov::check_table(std::string_view operand, const std::string &name)
     const auto found = tables_.find(name);
     if (found != tables_.end() && found->second.row_count >= 1)
         return true;
-    add_error(current_line_,
-              "Warning: table " + std::string(operand) + " \"" + name + "\" not defined or not set data");
+    add_error(current_line_, "Warning: table " + std::string(operand) + " \"" + name +
+                                 "\" not defined or not set data");
     return false;
 }
 
@@ -285,7 +289,8 @@ void Vedov::set_date_and_time()
     if (localtime_r(&now, &local) == nullptr)
         local = tm{};
     char text[64];
-    std::snprintf(text, sizeof text, "%ld-%d-%d", local.tm_year + 1900L, local.tm_mon + 1, local.tm_mday);
+    std::snprintf(text, sizeof text, "%ld-%d-%d", local.tm_year + 1900L, local.tm_mon + 1,
+                  local.tm_mday);
     copy_bounded(date_text_, text, sizeof date_text_);
     std::snprintf(text, sizeof text, "%d:%d:%d", local.tm_hour, local.tm_min, local.tm_sec);
     copy_bounded(time_text_, text, sizeof time_text_);
@@ -345,7 +350,9 @@ void Vedov::parse(std::string &out)
     for (;;) {
         Frame *frame = frames.empty() ? nullptr : &frames.back();
         const bool on = frame == nullptr || frame->on;
-        const char *where = frame == nullptr ? "parse()" : frame->loop ? "parse_for()" : "parse_if()";
+        const char *where = frame == nullptr ? "parse()"
+                            : frame->loop    ? "parse_for()"
+                                             : "parse_if()";
 
         const std::size_t begin = text.find(HTT_BEGIN, pos);
         if (begin == std::string_view::npos) {
@@ -407,12 +414,8 @@ void Vedov::parse(std::string &out)
             if (on)
                 out.append(text.substr(begin, after - begin));
             break;
-        case Kind::for_loop:
-            push_loop(body, on, after);
-            break;
-        case Kind::if_block:
-            push_block(body, on);
-            break;
+        case Kind::for_loop: push_loop(body, on, after); break;
+        case Kind::if_block: push_block(body, on); break;
         case Kind::end_for:
             if (frame == nullptr || !frame->loop) {
                 add_error(current_line_, std::string("Error: Unexpected script, in ") + where);
