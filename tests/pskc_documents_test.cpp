@@ -457,8 +457,8 @@ const DocumentCase kDocuments[] = {
      KC_NEST_ENCRYPTION_KEY},
     {"empty salt", false,
      "<EncryptionKey><xenc11:DerivedKey><xenc11:KeyDerivationMethod><pkcs5:PBKDF2-params>"
-     "<pkcs5:Salt><pkcs5:Specified/></pkcs5:Salt></pkcs5:PBKDF2-params></xenc11:KeyDerivationMethod>"
-     "</xenc11:DerivedKey></EncryptionKey>",
+     "<pkcs5:Salt><pkcs5:Specified/></pkcs5:Salt></pkcs5:PBKDF2-params>"
+     "</xenc11:KeyDerivationMethod></xenc11:DerivedKey></EncryptionKey>",
      KC_NEST_ENCRYPTION_KEY},
     {"empty MasterKeyName", false,
      "<EncryptionKey><xenc11:DerivedKey><xenc11:MasterKeyName/></xenc11:DerivedKey>"

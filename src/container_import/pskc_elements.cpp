@@ -5,6 +5,7 @@
 #include <string>
 
 #include "algorithms/secure_memory.h"
+#include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
 #include "utlib/strings.h"
@@ -12,10 +13,6 @@
 namespace {
 
 enum dialect { DRAFT, RFC6030 };
-
-// Upper bound of IterationCount: a forged container must not make the
-// import spin on PBKDF2.
-constexpr uint64_t max_iteration_count = 10000000;
 
 // Another spelling of rsa-1_5, the one RFC 6030 itself writes.
 constexpr const char rsa_1_5_alias[] = XMLENC_NAMESPACE "rsa_1_5";
@@ -479,7 +476,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     }
     case PSKC_ITERATION_COUNT: {
         uint64_t count = 0;
-        if (!parse_decimal(trimmed(text), max_iteration_count, &count) || count == 0)
+        if (!parse_decimal(trimmed(text), KC_MAX_ITERATIONS, &count) || count == 0)
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
         protection->iterations = static_cast<uint32_t>(count);
         return 0;
