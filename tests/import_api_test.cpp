@@ -20,6 +20,7 @@ const std::string pskc_dir = data_dir + "/pskc";
 const std::string rfc_dir = pskc_dir + "/rfc6030";
 const std::string own_dir = data_dir + "/import";
 const std::string keys_dir = data_dir + "/keys";
+const std::string tokenxml_dir = data_dir + "/tokenxml";
 
 const char *c_str_or_null(const std::string &s)
 {
@@ -124,6 +125,21 @@ const figure_case figure_cases[] = {
      1, 0, "rsa-hotp-1", 6, "755224", 1000000000, "fixture-pass"},
     {"rsa pkcs12", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key.p12", 1, 0, "rsa-hotp-1", 6,
      "755224", 1000000000, "fixture-pass"},
+    // tokenxml in every protection mode; tokens valid from 2020 on.
+    {"tokenxml plain", tokenxml_dir + "/plain.xml", "", 2, 0, "PLAIN0001", 6, "755224",
+     1700000000},
+    {"tokenxml key file beside", tokenxml_dir + "/psk.xml", "", 2, 0, "PSK0001", 6, "755224",
+     1700000000},
+    {"tokenxml key file given", tokenxml_dir + "/psk.xml", tokenxml_dir + "/psk-3des.key", 2, 0,
+     "PSK0001", 6, "755224", 1700000000},
+    {"tokenxml MAC key", tokenxml_dir + "/psk-mackey.xml", "", 2, 0, "MAC0001", 6, "755224",
+     1700000000},
+    {"tokenxml password", tokenxml_dir + "/pbe.xml", "", 2, 0, "PBE0001", 6, "755224",
+     1700000000},
+    {"tokenxml password given", tokenxml_dir + "/pbe.xml", tokenxml_dir + "/pbe.password", 2, 0,
+     "PBE0001", 6, "755224", 1700000000},
+    {"tokenxml rsa", tokenxml_dir + "/rsa.xml", keys_dir + "/rsa-key.pem", 2, 0, "RSA0001", 6,
+     "755224", 1700000000},
 };
 
 TEST(ImportApi, ContainersVerifyEndToEnd)
@@ -183,6 +199,28 @@ TEST(ImportApi, ValidityDatesAreCarriedOver)
         std::string text = rec.text_area;
         EXPECT_EQ(login(text, "84755224", now), VARNOK_E_VALIDITY) << now;
     }
+}
+
+// A tokenxml type without token type still imports; only its record is
+// refused, and the counter of the HOTP token is carried over as in PSKC.
+TEST(ImportApi, TokenxmlKindsWithoutTokenType)
+{
+    import imp(own_dir + "/tokenxml-kinds.xml");
+    ASSERT_EQ(imp.rc, 0);
+    ASSERT_EQ(imp.count, 3u);
+    const pdata zero{};
+    pdata rec;
+    for (unsigned i : {1u, 2u}) {
+        std::memset(&rec, 0x5A, sizeof rec);
+        EXPECT_EQ(read_pskc_rec(imp.handle, &rec, i), VARNOK_E_UNSUPPORTED) << i;
+        EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0) << i;
+    }
+    ASSERT_TRUE(load_enabled(stored_text(imp.handle, 0), rec));
+    EXPECT_EQ(rec.auth_base, 5u);
+    ASSERT_EQ(encode_pdata(&rec), 0);
+    std::string text = rec.text_area;
+    EXPECT_EQ(login(text, "338314"), VARNOK_E_PASSWORD);  // counter 4
+    EXPECT_EQ(login(text, "254676"), 0);                  // counter 5
 }
 
 TEST(ImportApi, IndexKindAndArguments)
@@ -255,6 +293,13 @@ const refusal_case refusal_cases[] = {
     {"private key with a wrong pass phrase", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key.p12",
      "wrong-pass"},
     {"no private key given", own_dir + "/rsa-hotp.pskcxml", ""},
+    // Its MAC covers the secret, but the container has a MAC key: then it
+    // must cover the cipher text.
+    {"tokenxml MAC over the wrong bytes", tokenxml_dir + "/psk-secret-mac.xml", ""},
+    {"tokenxml wrong key file", tokenxml_dir + "/psk.xml", tokenxml_dir + "/psk-aes256.key"},
+    {"tokenxml wrong password", tokenxml_dir + "/pbe.xml", own_dir + "/wrong-password"},
+    {"tokenxml private key of another certificate", tokenxml_dir + "/rsa.xml",
+     keys_dir + "/other-rsa-key.pem"},
 };
 
 TEST(ImportApi, RefusedContainersLeaveNothing)
