@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -313,6 +315,27 @@ TEST(ImportApi, RefusedContainersLeaveNothing)
         EXPECT_EQ(handle, nullptr);
         EXPECT_EQ(count, 7u);
     }
+}
+
+// Imports keep no shared state: containers under every protection run on
+// separate threads at once.
+TEST(ImportApi, ImportsRunOnSeparateThreads)
+{
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (const figure_case &one : figure_cases)
+        threads.emplace_back([c = &one, &failures] {
+            for (int round = 0; round < 5; round++) {
+                import imp(c->path, c->key, c->pass_phrase);
+                pdata rec;
+                if (imp.rc != 0 || read_pskc_rec(imp.handle, &rec, c->index) != 0 ||
+                    std::strcmp(rec.sn, c->serial) != 0)
+                    failures++;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 // A container named without a directory finds the key file it names in the
