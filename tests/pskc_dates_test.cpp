@@ -14,13 +14,13 @@ const DateCase kDates[] = {
     {"2013-10-24T08:30:00Z", 1382603400u},
     {"1970-01-01T00:00:01Z", 1u},
     {"2000-02-29T23:59:59Z", 951868799u},
-    {"2038-01-19T03:14:08Z", 2147483648u},  // first second past i32
+    {"2038-01-19T03:14:08Z", 2147483648u}, // first second past i32
     {"2039-01-01T00:00:00Z", 2177452800u},
-    {"2106-02-07T06:28:15Z", 4294967295u},  // last second of u32
+    {"2106-02-07T06:28:15Z", 4294967295u}, // last second of u32
     {"2106-02-07T06:28:16Z", 0u},
     {"2107-01-01T00:00:00Z", 0u},
     {"1969-12-31T23:59:59Z", 0u},
-    {"2013-02-31T00:00:00Z", 1362268800u},  // day not checked against month
+    {"2013-02-31T00:00:00Z", 1362268800u}, // day not checked against month
     {"2013-13-01T00:00:00Z", 0u},
     {"2013-00-01T00:00:00Z", 0u},
     {"2013-10-00T00:00:00Z", 0u},
@@ -47,4 +47,4 @@ TEST(PskcDates, NullIsNotSet)
     EXPECT_EQ(parse_iso8601_utc(nullptr), 0u);
 }
 
-}  // namespace
+} // namespace

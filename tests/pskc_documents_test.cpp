@@ -11,6 +11,7 @@
 #include "container_import/pskc_documents.h"
 #include "container_import/result_codes.h"
 #include "pskc_test_files.h"
+#include "utlib/strings.h"
 
 namespace {
 
@@ -32,32 +33,38 @@ struct FigureKey {
     const char *key_id;
     uint32_t kind;
     uint32_t response_length;
-    const char *secret;   // PlainValue text, or "(encrypted)"
-    const char *counter;  // PlainValue text, or "(none)"
-    uint32_t start;       // parsed StartDate, 0 when none
+    const char *secret;  // PlainValue text, or "(encrypted)"
+    const char *counter; // PlainValue text, or "(none)"
+    uint32_t start;      // parsed StartDate, 0 when none
     uint32_t expiry;
 };
 
 struct Figure {
     const char *file;
     const char *container_id;
-    std::vector<FigureKey> keys;  // one per KeyPackage
+    std::vector<FigureKey> keys; // one per KeyPackage
 };
 
 const char kRfc4226Secret[] = "MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=";
 
 const Figure kFigures[] = {
-    {"rfc6030/figure2.pskcxml", "exampleID1",
+    {"rfc6030/figure2.pskcxml",
+     "exampleID1",
      {{"(null)", "12345678", ALG_HOTP, 0, "MTIzNA==", "(none)", 0, 0}}},
-    {"rfc6030/figure3.pskcxml", "exampleID1",
+    {"rfc6030/figure3.pskcxml",
+     "exampleID1",
      {{"987654321", "12345678", ALG_HOTP, 8, kRfc4226Secret, "0", 0, 0}}},
-    {"rfc6030/figure6.pskcxml", "",
+    {"rfc6030/figure6.pskcxml",
+     "",
      {{"987654321", "12345678", ALG_HOTP, 8, "(encrypted)", "0", 0, 0}}},
-    {"rfc6030/figure7.pskcxml", "",
+    {"rfc6030/figure7.pskcxml",
+     "",
      {{"987654321", "123456", ALG_HOTP, 8, "(encrypted)", "(none)", 0, 0}}},
-    {"rfc6030/figure9-unsigned.pskcxml", "",
+    {"rfc6030/figure9-unsigned.pskcxml",
+     "",
      {{"0755225266", "123", ALG_HOTP, 6, kRfc4226Secret, "0", 0, 0}}},
-    {"rfc6030/figure10.pskcxml", "",
+    {"rfc6030/figure10.pskcxml",
+     "",
      {{"654321", "1", ALG_HOTP, 8, kRfc4226Secret, "0", 1146441600u, 1149033600u},
       {"123456", "2", ALG_HOTP, 8, kRfc4226Secret, "0", 1146441600u, 1149033600u},
       {"9999999", "3", ALG_HOTP, 8, kRfc4226Secret, "0", 1141171200u, 1143763200u},
@@ -97,8 +104,10 @@ TEST(PskcDocuments, RfcFiguresRead)
 TEST(PskcDocuments, RfcFiguresRefused)
 {
     // KeyProfileId and KeyReference (figure 4), PINPolicy and KeyUsage
-    // (figure 5) change what a key is: not read.
-    for (const char *file : {"rfc6030/figure4.pskcxml", "rfc6030/figure5.pskcxml"}) {
+    // (figure 5) change what a key is: not read. Signatures (figure 9) are
+    // not read either.
+    for (const char *file :
+         {"rfc6030/figure4.pskcxml", "rfc6030/figure5.pskcxml", "rfc6030/figure9.pskcxml"}) {
         Container c;
         EXPECT_EQ(read_pskc_file_plain(pskc_data(file).c_str(), c.kc), KC_NOT_OF_KIND) << file;
     }
@@ -106,9 +115,13 @@ TEST(PskcDocuments, RfcFiguresRefused)
 
 TEST(PskcDocuments, RfcFigure3Supplementary)
 {
+    const std::string path = pskc_data("rfc6030/figure3.pskcxml");
+    {
+        Container draft_attempt;
+        EXPECT_EQ(read_pskc10_file_plain(path.c_str(), draft_attempt.kc), KC_NOT_OF_KIND);
+    }
     Container c;
-    ASSERT_EQ(read_pskc6030_file_plain(pskc_data("rfc6030/figure3.pskcxml").c_str(), c.kc),
-              KC_OK);
+    ASSERT_EQ(read_pskc6030_file_plain(path.c_str(), c.kc), KC_OK);
     const pskc_device *d = c.device(0);
     EXPECT_EQ(text(d->manufacturer), "Manufacturer");
     EXPECT_EQ(text(d->user_id), "DC=example-bank,DC=net");
@@ -171,6 +184,8 @@ TEST(PskcDocuments, DraftTotpProfile)
     {
         Container c;
         EXPECT_EQ(read_pskc10_file_plain(path.c_str(), c.kc), KC_OK);
+        Container other;
+        EXPECT_EQ(read_pskc6030_file_plain(path.c_str(), other.kc), KC_NOT_OF_KIND);
     }
     Container c;
     ASSERT_EQ(read_pskc_file_plain(path.c_str(), c.kc), KC_OK);
@@ -221,8 +236,7 @@ std::string rfc(const std::string &body)
 
 std::string value(const char *element, const char *plain)
 {
-    return std::string("<") + element + "><PlainValue>" + plain + "</PlainValue></" + element +
-           ">";
+    return std::string("<") + element + "><PlainValue>" + plain + "</PlainValue></" + element + ">";
 }
 
 TEST(PskcDocuments, DraftMakerElements)
@@ -231,7 +245,8 @@ TEST(PskcDocuments, DraftMakerElements)
     const std::string card = MAKER_ALGORITHM_BASE "#matrixcard";
     const std::string doc = draft(
         "<MACAlgorithm> " XMLDSIG_HMAC_SHA1 "\n</MACAlgorithm>\n"
-        "<KeyProperties xml:id=\"kp1\" KeyAlgorithm=\"" + rv5 +
+        "<KeyProperties xml:id=\"kp1\" KeyAlgorithm=\"" +
+        rv5 +
         "\" CRSuite=\"OCRA-1:HOTP-SHA1-6:QN08\" SigSuite=\"S\" HASuite=\"H\">\n"
         " <Issuer>Props</Issuer><StartDate>2013-10-24T08:30:00Z</StartDate>\n"
         " <Usage CR=\"true\" OTP=\"True\" HAOTP=\"true\" Update=\"true\">\n"
@@ -239,8 +254,10 @@ TEST(PskcDocuments, DraftMakerElements)
         "  <ResponseFormat Format=\"DECIMAL\" Length=\"6\"/>\n"
         "  <HARespFormat Format=\"HEXADECIMAL\" Length=\"10\"/>\n"
         " </Usage>\n"
-        " <Data>" + value("Secret", "AAEC") + value("PUKMode", "time") +
-        value("PUKLen", "6") + value("PUKInterval", "3600") + "</Data>\n"
+        " <Data>" +
+        value("Secret", "AAEC") + value("PUKMode", "time") + value("PUKLen", "6") +
+        value("PUKInterval", "3600") +
+        "</Data>\n"
         " <PINPolicy PINKeyId=\"pin1\"><PINUsageMode><Prepend/><Algorithmic/></PINUsageMode>\n"
         "  <MaxFailedAttempts>5</MaxFailedAttempts><MinLength>4</MinLength>\n"
         "  <MaxLength>8</MaxLength><Format>DECIMAL</Format></PINPolicy>\n"
@@ -252,16 +269,17 @@ TEST(PskcDocuments, DraftMakerElements)
         " <Key KeyId=\" k1 \" KeyProperties=\"kp1\">\n"
         "  <FriendlyName>Alice's token</FriendlyName><KeyProfileId>prof</KeyProfileId>\n"
         "  <MasterKeyId>mk</MasterKeyId><ExpiryDate>2039-01-01T00:00:00Z</ExpiryDate>\n"
-        "  <Data>" + value("Counter", "1000") + value("MaxCounter", "20") +
-        value("UpdateMode", "token-1") + value("UpdateLimit", "1") + value("UpRespLen", "8") +
+        "  <Data>" +
+        value("Counter", "1000") + value("MaxCounter", "20") + value("UpdateMode", "token-1") +
+        value("UpdateLimit", "1") + value("UpRespLen", "8") +
         "</Data>\n"
         " </Key>\n"
         "</Device>\n"
-        "<Device><Key KeyId=\"card\" KeyAlgorithm=\"" + card + "\"><Data>" +
-        value("Number", "64") + value("RCounter", "10") + value("CCounter", "8") +
-        value("RowStart", "1") + value("ColStart", "A") + value("PUK2Mode", "cr") +
-        value("PUK2Len", "4") + value("PUK2Interval", "0") + value("Time", "0") +
-        value("TimeInterval", "60") + value("TimeDrift", "-2") +
+        "<Device><Key KeyId=\"card\" KeyAlgorithm=\"" +
+        card + "\"><Data>" + value("Number", "64") + value("RCounter", "10") +
+        value("CCounter", "8") + value("RowStart", "1") + value("ColStart", "A") +
+        value("PUK2Mode", "cr") + value("PUK2Len", "4") + value("PUK2Interval", "0") +
+        value("Time", "0") + value("TimeInterval", "60") + value("TimeDrift", "-2") +
         "</Data></Key></Device>\n");
     ScratchDir dir;
     Container c;
@@ -329,9 +347,9 @@ TEST(PskcDocuments, DraftMakerElements)
         int slot;
         const char *text;
     } card_values[] = {
-        {DV_NUMBER, "64"},      {DV_RCOUNTER, "10"},     {DV_CCOUNTER, "8"},
-        {DV_ROW_START, "1"},    {DV_COL_START, "A"},     {DV_PUK2_MODE, "cr"},
-        {DV_PUK2_LEN, "4"},     {DV_PUK2_INTERVAL, "0"}, {DV_TIME, "0"},
+        {DV_NUMBER, "64"},        {DV_RCOUNTER, "10"},     {DV_CCOUNTER, "8"},
+        {DV_ROW_START, "1"},      {DV_COL_START, "A"},     {DV_PUK2_MODE, "cr"},
+        {DV_PUK2_LEN, "4"},       {DV_PUK2_INTERVAL, "0"}, {DV_TIME, "0"},
         {DV_TIME_INTERVAL, "60"}, {DV_TIME_DRIFT, "-2"},
     };
     for (const auto &v : card_values)
@@ -342,21 +360,21 @@ TEST(PskcDocuments, RfcKeyDerivationBothSpellings)
 {
     // The PBKDF2 parameters in the PKCS #5 namespace, where figure 7 has
     // them unqualified; ReferenceList and CryptoModuleInfo are passed over.
-    const std::string doc = rfc(
-        "<EncryptionKey><xenc11:DerivedKey>\n"
-        " <xenc11:KeyDerivationMethod Algorithm=\"" PKCS5_NAMESPACE "pbkdf2\">\n"
-        "  <pkcs5:PBKDF2-params><pkcs5:Salt><pkcs5:Specified>c2FsdA==</pkcs5:Specified>"
-        "</pkcs5:Salt>\n"
-        "  <pkcs5:IterationCount>2048</pkcs5:IterationCount>"
-        "<pkcs5:KeyLength>32</pkcs5:KeyLength><pkcs5:PRF/></pkcs5:PBKDF2-params>\n"
-        " </xenc11:KeyDerivationMethod>\n"
-        " <xenc:ReferenceList><xenc:DataReference URI=\"#x\"/></xenc:ReferenceList>\n"
-        " <xenc11:MasterKeyName>pw</xenc11:MasterKeyName>\n"
-        "</xenc11:DerivedKey></EncryptionKey>\n"
-        "<KeyPackage><CryptoModuleInfo><Id>CM</Id></CryptoModuleInfo>"
-        "<Key Id=\"1\"><AlgorithmParameters><Suite>OCRA-1:HOTP-SHA1-6:QN08</Suite>"
-        "<ChallengeFormat Encoding=\"HEXADECIMAL\" Min=\"4\" Max=\"16\"/></AlgorithmParameters>"
-        "</Key></KeyPackage>\n");
+    const std::string doc =
+        rfc("<EncryptionKey><xenc11:DerivedKey>\n"
+            " <xenc11:KeyDerivationMethod Algorithm=\"" PKCS5_NAMESPACE "pbkdf2\">\n"
+            "  <pkcs5:PBKDF2-params><pkcs5:Salt><pkcs5:Specified>c2FsdA==</pkcs5:Specified>"
+            "</pkcs5:Salt>\n"
+            "  <pkcs5:IterationCount>2048</pkcs5:IterationCount>"
+            "<pkcs5:KeyLength>32</pkcs5:KeyLength><pkcs5:PRF/></pkcs5:PBKDF2-params>\n"
+            " </xenc11:KeyDerivationMethod>\n"
+            " <xenc:ReferenceList><xenc:DataReference URI=\"#x\"/></xenc:ReferenceList>\n"
+            " <xenc11:MasterKeyName>pw</xenc11:MasterKeyName>\n"
+            "</xenc11:DerivedKey></EncryptionKey>\n"
+            "<KeyPackage><CryptoModuleInfo><Id>CM</Id></CryptoModuleInfo>"
+            "<Key Id=\"1\"><AlgorithmParameters><Suite>OCRA-1:HOTP-SHA1-6:QN08</Suite>"
+            "<ChallengeFormat Encoding=\"HEXADECIMAL\" Min=\"4\" Max=\"16\"/></AlgorithmParameters>"
+            "</Key></KeyPackage>\n");
     ScratchDir dir;
     Container c;
     ASSERT_EQ(read_pskc_file_plain(dir.write("derived.xml", doc).c_str(), c.kc), KC_OK);
@@ -377,15 +395,16 @@ struct DocumentCase {
     const char *name;
     bool draft_dialect;
     std::string body;
-    int expected;  // answer of read_pskc_file_plain
+    int expected; // answer of read_pskc_file_plain
 };
 
 std::string iterations(const char *count)
 {
     return std::string("<EncryptionKey><xenc11:DerivedKey><xenc11:KeyDerivationMethod>"
                        "<pkcs5:PBKDF2-params><pkcs5:IterationCount>") +
-           count + "</pkcs5:IterationCount></pkcs5:PBKDF2-params></xenc11:KeyDerivationMethod>"
-                   "</xenc11:DerivedKey></EncryptionKey>";
+           count +
+           "</pkcs5:IterationCount></pkcs5:PBKDF2-params></xenc11:KeyDerivationMethod>"
+           "</xenc11:DerivedKey></EncryptionKey>";
 }
 
 const DocumentCase kDocuments[] = {
@@ -404,11 +423,9 @@ const DocumentCase kDocuments[] = {
     {"draft unknown container child", true, "<Unknown/>", KC_NOT_OF_KIND},
     {"rfc unknown container child", false, "<Unknown/>", KC_NOT_OF_KIND},
     {"rfc Policy holding a PINPolicy", false,
-     "<KeyPackage><Key Id=\"1\"><Policy><PINPolicy/></Policy></Key></KeyPackage>",
-     KC_NOT_OF_KIND},
+     "<KeyPackage><Key Id=\"1\"><Policy><PINPolicy/></Policy></Key></KeyPackage>", KC_NOT_OF_KIND},
     {"rfc KeyProfileId", false,
-     "<KeyPackage><Key Id=\"1\"><KeyProfileId>p</KeyProfileId></Key></KeyPackage>",
-     KC_NOT_OF_KIND},
+     "<KeyPackage><Key Id=\"1\"><KeyProfileId>p</KeyProfileId></Key></KeyPackage>", KC_NOT_OF_KIND},
     {"rfc MAC method other than hmac-sha1", false,
      "<MACMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#hmac-sha256\"/>",
      KC_BAD_MAC_ALGORITHM},
@@ -491,13 +508,13 @@ TEST(PskcDocuments, RulesTable)
 
 TEST(PskcDocuments, LastEncryptionMethodWins)
 {
-    const std::string doc = draft(
-        "<Device><Key KeyId=\"1\"><Data>"
-        "<Secret><EncryptedValue><xenc:EncryptionMethod Algorithm=\"" XMLENC_NAMESPACE
-        "aes128-cbc\"/></EncryptedValue></Secret>"
-        "<Counter><EncryptedValue><xenc:EncryptionMethod Algorithm=\"" XMLENC_NAMESPACE
-        "tripledes-cbc\"/></EncryptedValue></Counter>"
-        "</Data></Key></Device>");
+    const std::string doc =
+        draft("<Device><Key KeyId=\"1\"><Data>"
+              "<Secret><EncryptedValue><xenc:EncryptionMethod Algorithm=\"" XMLENC_NAMESPACE
+              "aes128-cbc\"/></EncryptedValue></Secret>"
+              "<Counter><EncryptedValue><xenc:EncryptionMethod Algorithm=\"" XMLENC_NAMESPACE
+              "tripledes-cbc\"/></EncryptedValue></Counter>"
+              "</Data></Key></Device>");
     ScratchDir dir;
     Container c;
     ASSERT_EQ(read_pskc_file_plain(dir.write("two.xml", doc).c_str(), c.kc), KC_OK);
@@ -513,6 +530,7 @@ TEST(PskcDocuments, FileFaults)
     EXPECT_EQ(read_pskc_file_plain(pskc_data("rfc6030/figure2.pskcxml").c_str(), nullptr),
               KC_NO_RECORD);
     EXPECT_EQ(read_pskc_file_plain((dir.path() + "/missing.xml").c_str(), c.kc), KC_FILE_OPEN);
+    EXPECT_EQ(read_pskc_file_plain(dir.path().c_str(), c.kc), KC_FILE_OPEN);
     EXPECT_EQ(read_pskc_file_plain(dir.write("empty.xml", "").c_str(), c.kc), KC_NOT_OF_KIND);
     EXPECT_EQ(read_pskc_file_plain(dir.write("junk.xml", "not xml at all").c_str(), c.kc),
               KC_NOT_OF_KIND);
@@ -577,4 +595,47 @@ TEST(PskcDocuments, PackageCallback)
     }
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+int keep_package(void *user, key_container *, pskc_device *)
+{
+    ++*static_cast<int *>(user);
+    return 0;
+}
+
+// Prefixes of a document that stop before its root element ends are
+// refused; the packages finished before the cut were handed out, and
+// nothing that was half built is left behind (the sanitizer run checks).
+// Cuts every 5 bytes meet every kind of element.
+TEST(PskcDocuments, CutDocumentsAreRefused)
+{
+    ScratchDir dir;
+    const struct {
+        const char *file;
+        bool draft_dialect;
+    } files[] = {
+        {"rfc6030/figure7.pskcxml", false},
+        {"rfc6030/figure10.pskcxml", false},
+        {"draft/totp.pskcxml", true},
+    };
+    for (const auto &f : files) {
+        std::string whole;
+        ASSERT_TRUE(read_text_file(whole, pskc_data(f.file)));
+        std::size_t end = whole.rfind("</");
+        ASSERT_NE(end, std::string::npos);
+        for (std::size_t cut = 0; cut <= end; cut += 5) {
+            const std::string path = dir.write("cut.xml", whole.substr(0, cut));
+            Container c;
+            int packages = 0;
+            int rc = f.draft_dialect
+                         ? read_pskc10_file(path.c_str(), c.kc, keep_package, &packages)
+                         : read_pskc6030_file(path.c_str(), c.kc, keep_package, &packages);
+            ASSERT_EQ(rc, KC_NOT_OF_KIND) << f.file << " cut at " << cut;
+            EXPECT_EQ(c.device_count(), static_cast<std::size_t>(packages));
+        }
+    }
+}
+
+} // namespace

@@ -12,7 +12,7 @@ struct NestingCase {
     dialect d;
     int32_t parent;
     int32_t child;
-    int expected;  // KC_OK for an accepted child, else the code set
+    int expected; // KC_OK for an accepted child, else the code set
 };
 
 const NestingCase kNesting[] = {
@@ -154,4 +154,4 @@ TEST(PskcNesting, Table)
     }
 }
 
-}  // namespace
+} // namespace

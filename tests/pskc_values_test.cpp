@@ -332,7 +332,7 @@ TEST(PskcValues, RfcFigureSecrets)
         const char *file;
         std::size_t package;
         const char *secret;
-        const char *counter;  // "0" and its NUL, or nothing
+        const char *counter; // "0" and its NUL, or nothing
     } figures[] = {
         {"rfc6030/figure2.pskcxml", 0, "31323334", ""},
         {"rfc6030/figure3.pskcxml", 0, kRfc4226Hex, "3000"},

@@ -116,10 +116,17 @@ TEST(TokenxmlProtection, ValueMacs)
     const std::string psk_mac = element_text(fixture_text("psk.xml"), "<macvalue>", "</macvalue>");
     const std::string pbe_mac = element_text(fixture_text("pbe.xml"), "<macvalue>", "</macvalue>");
     const std::string other_mac = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+    // the first cipher text with a character of its last block changed:
+    // its padding is wrong as well, but the MAC is checked first
+    const std::string value1 = element_text(mackey_doc, "<value>", "</value>");
+    std::string damaged = value1;
+    char &c = damaged[damaged.size() - 6];
+    c = c == 'A' ? 'B' : 'A';
     const refusal cases[] = {
         {"a mackey promises a MAC on every value",
          edited("psk-mackey.xml", "<macvalue>" + mac1 + "</macvalue>", ""), 21},
         {"mismatch under a mackey", edited("psk-mackey.xml", mac1, other_mac), 21},
+        {"damaged cipher text under a mackey", edited("psk-mackey.xml", value1, damaged), 21},
         {"mismatch over the secret", edited("psk.xml", psk_mac, other_mac), 21},
         {"mismatch under a password", edited("pbe.xml", pbe_mac, other_mac), 21},
         {"a MAC that is not base64", edited("psk.xml", psk_mac, "not base64!"), 21},

@@ -21,15 +21,6 @@ void replace_text(char **field, const char *text)
     *field = copy;
 }
 
-void release_password(kc_protection *p)
-{
-    if (p->password != nullptr) {
-        secure_wipe(p->password, std::strlen(p->password));
-        std::free(p->password);
-        p->password = nullptr;
-    }
-}
-
 } // namespace
 
 int kc_start_key_setup(kc_protection *p, int mode, int cipher_kind, const char *key_name,
@@ -52,6 +43,15 @@ void kc_release_key_name(kc_protection *p)
 {
     std::free(p->key_name);
     p->key_name = nullptr;
+}
+
+void kc_release_password(kc_protection *p)
+{
+    if (p->password != nullptr) {
+        secure_wipe(p->password, std::strlen(p->password));
+        std::free(p->password);
+        p->password = nullptr;
+    }
 }
 
 int kc_read_psk_file(const char *path, int cipher_kind, const char *key_name, kc_protection *p)
@@ -121,10 +121,10 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
     if (rc == KC_OK && got == 0)
         rc = KC_KEY_FILE_SHORT;
     if (rc != KC_OK) {
-        release_password(p);
+        kc_release_password(p);
         return rc;
     }
-    release_password(p);
+    kc_release_password(p);
     p->password = static_cast<char *>(alloc_zeroed(got + 1));
     std::memcpy(p->password, password, got);
     if (pbkdf2_hmac_sha1(password, static_cast<int>(got), salt, static_cast<int>(salt_len),

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum {
     KC_MAX_ITERATIONS = 10000000,    // PBKDF2 iteration counts above are refused
@@ -26,8 +27,9 @@ enum {
 // *key_len receives the cipher's key length.
 int kc_start_key_setup(kc_protection *p, int mode, int cipher_kind, const char *key_name,
                        int *key_len);
-// Releases the record's key name.
+// Release the record's key name, or its password (wiped first).
 void kc_release_key_name(kc_protection *p);
+void kc_release_password(kc_protection *p);
 
 // Pre-shared key (mode 1): the first cipher_key_length(cipher_kind) bytes
 // of the file at path become the container key; bytes after them are
@@ -53,11 +55,19 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
 // printable) or a PKCS#12 file, decrypted with pass_phrase; it is never
 // asked for on a terminal. When the record holds a certificate text, the
 // key must belong to that certificate. The record then owns the key.
-// KC_KEY_FILE_UNNAMED (no path, an empty file, not an RSA key),
+// KC_KEY_FILE_UNNAMED (no path, no regular file, an empty one or one over
+// KC_KEY_FILE_MAX, not an RSA key),
 // KC_NO_PROTECTION, KC_CIPHER_UNSUITED (cipher_kind not 5), KC_KEY_FILE_OPEN,
 // KC_BAD_PRIVATE_KEY, KC_BAD_CERTIFICATE, KC_KEY_NOT_CERTIFIED.
 int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
                         const char *pass_phrase);
+
+// The common start of loading an RSA key or certificate file: the checks of
+// kc_load_private_key up to KC_CIPHER_UNSUITED, mode 3 and cipher 5 set,
+// then the whole file in bytes (wipe them after use) and whether it is PEM
+// text (its first 64 bytes printable).
+int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
+                     std::vector<unsigned char> &bytes, bool *pem);
 
 // The value-MAC key, once the container key is loaded (modes 1 and 2): the
 // decrypted MAC-key cipher text of the container (at most KC_KEY_MAX bytes),

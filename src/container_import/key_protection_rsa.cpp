@@ -85,13 +85,10 @@ int check_against_certificate(const char *certificate, EVP_PKEY *key)
 
 } // namespace
 
-int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
-                        const char *pass_phrase)
+int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
+                     std::vector<unsigned char> &bytes, bool *pem)
 {
-    if (path == nullptr || path[0] == '\0')
-        return KC_KEY_FILE_UNNAMED;
-    const long size = file_size(path);
-    if (size <= 0)
+    if (path == nullptr || path[0] == '\0' || file_size(path) <= 0)
         return KC_KEY_FILE_UNNAMED;
     if (p == nullptr)
         return KC_NO_PROTECTION;
@@ -99,13 +96,22 @@ int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
         return KC_CIPHER_UNSUITED;
     p->mode = PROTECT_PUBLIC_KEY;
     p->cipher = CIPHER_RSA_1_5;
-
-    std::vector<unsigned char> bytes;
-    int rc = kc_read_whole_file(path, KC_KEY_FILE_MAX, bytes);
+    const int rc = kc_read_whole_file(path, KC_KEY_FILE_MAX, bytes);
     if (rc != KC_OK)
         return rc;
     const int head = bytes.size() < 64 ? static_cast<int>(bytes.size()) : 64;
-    const bool pem = is_printable_text(reinterpret_cast<const char *>(bytes.data()), head) == 1;
+    *pem = is_printable_text(reinterpret_cast<const char *>(bytes.data()), head) == 1;
+    return KC_OK;
+}
+
+int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
+                        const char *pass_phrase)
+{
+    std::vector<unsigned char> bytes;
+    bool pem = false;
+    int rc = kc_read_rsa_file(path, cipher_kind, p, bytes, &pem);
+    if (rc != KC_OK)
+        return rc;
     // The bytes are read once; the key is parsed from memory.
     BIO *bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
     if (bio == nullptr) {

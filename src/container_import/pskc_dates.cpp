@@ -8,13 +8,13 @@ uint32_t parse_iso8601_utc(const char *text)
     if (text == nullptr || std::strlen(text) != 20)
         return 0;
     int year, month, day, hour, minute, second;
-    if (std::sscanf(text, "%04d-%02d-%02dT%02d:%02d:%02dZ", &year, &month, &day, &hour,
-                    &minute, &second) != 6)
+    if (std::sscanf(text, "%04d-%02d-%02dT%02d:%02d:%02dZ", &year, &month, &day, &hour, &minute,
+                    &second) != 6)
         return 0;
     // The upper year is the one that still holds u32 seconds; the exact
     // end is checked on the sum below.
-    if (year < 1970 || year > 2106 || month < 1 || month > 12 || day < 1 || day > 31 ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 1970 || year > 2106 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return 0;
 
     // Days from the civil date with March as the first month, so that the

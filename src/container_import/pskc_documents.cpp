@@ -11,14 +11,14 @@ namespace {
 
 constexpr uint32_t T = XML_COLLECT_TEXT;
 
-#define P10 KEYPROV_DRAFT_NAMESPACE
-#define P KEYPROV_PSKC_NAMESPACE
-#define DS XMLDSIG_NAMESPACE
-#define XENC XMLENC_NAMESPACE
+#define P10    KEYPROV_DRAFT_NAMESPACE
+#define P      KEYPROV_PSKC_NAMESPACE
+#define DS     XMLDSIG_NAMESPACE
+#define XENC   XMLENC_NAMESPACE
 #define XENC11 XMLENC11_NAMESPACE
-#define PKCS5 PKCS5_NAMESPACE
+#define PKCS5  PKCS5_NAMESPACE
 
-}  // namespace
+} // namespace
 
 const xml_element_def pskc10_elements[] = {
     {P10, "KeyContainer", PSKC_KEY_CONTAINER, 0},
@@ -162,50 +162,50 @@ struct nesting_rule {
     std::size_t count;
 };
 
-#define RULE(parent, code, list) {parent, code, list, sizeof list / sizeof list[0]}
+template <std::size_t N>
+constexpr nesting_rule rule(int32_t parent, int32_t code, const int32_t (&children)[N])
+{
+    return {parent, code, children, N};
+}
 
 const int32_t in_root[] = {PSKC_KEY_CONTAINER};
 const int32_t in_x509_data[] = {PSKC_X509_CERTIFICATE};
 const int32_t in_value[] = {PSKC_PLAIN_VALUE, PSKC_ENCRYPTED_VALUE, PSKC_VALUE_MAC};
 const int32_t in_encrypted_value[] = {PSKC_ENCRYPTION_METHOD, PSKC_CIPHER_DATA};
 const int32_t in_cipher_data[] = {PSKC_CIPHER_VALUE};
-const int32_t in_device_info[] = {PSKC_MANUFACTURER, PSKC_SERIAL_NO,     PSKC_MODEL,
+const int32_t in_device_info[] = {PSKC_MANUFACTURER, PSKC_SERIAL_NO,      PSKC_MODEL,
                                   PSKC_ISSUE_NO,     PSKC_DEVICE_BINDING, PSKC_EXPIRY_DATE,
                                   PSKC_START_DATE};
 
 const int32_t draft_in_container[] = {PSKC_ENCRYPTION_KEY, PSKC_MAC_METHOD, PSKC_DEVICE,
                                       PSKC_SIGNATURE, PSKC_KEY_PROPERTIES};
 const int32_t draft_in_encryption_key[] = {PSKC_KEY_NAME, PSKC_X509_DATA};
-const int32_t draft_in_key_properties[] = {PSKC_EXPIRY_DATE,    PSKC_START_DATE, PSKC_ISSUER,
-                                           PSKC_USAGE,          PSKC_KEY_PROFILE_ID,
-                                           PSKC_DATA,           PSKC_PIN_POLICY,
-                                           PSKC_MASTER_KEY_ID};
+const int32_t draft_in_key_properties[] = {PSKC_EXPIRY_DATE, PSKC_START_DATE,     PSKC_ISSUER,
+                                           PSKC_USAGE,       PSKC_KEY_PROFILE_ID, PSKC_DATA,
+                                           PSKC_PIN_POLICY,  PSKC_MASTER_KEY_ID};
 const int32_t draft_in_device[] = {PSKC_DEVICE_INFO, PSKC_USER, PSKC_KEY};
-const int32_t draft_in_key[] = {PSKC_EXPIRY_DATE,    PSKC_START_DATE,    PSKC_ISSUER,
-                                PSKC_USAGE,          PSKC_KEY_PROFILE_ID, PSKC_FRIENDLY_NAME,
-                                PSKC_DATA,           PSKC_PIN_POLICY,    PSKC_MASTER_KEY_ID,
-                                PSKC_USER_ID};
+const int32_t draft_in_key[] = {
+    PSKC_EXPIRY_DATE,   PSKC_START_DATE, PSKC_ISSUER,     PSKC_USAGE,         PSKC_KEY_PROFILE_ID,
+    PSKC_FRIENDLY_NAME, PSKC_DATA,       PSKC_PIN_POLICY, PSKC_MASTER_KEY_ID, PSKC_USER_ID};
 const int32_t draft_in_pin_policy[] = {PSKC_PIN_USAGE_MODE, PSKC_MAX_FAILED_ATTEMPTS,
                                        PSKC_MIN_LENGTH, PSKC_MAX_LENGTH, PSKC_FORMAT};
-const int32_t draft_in_pin_usage_mode[] = {PSKC_LOCAL, PSKC_PREPEND, PSKC_APPEND,
-                                           PSKC_ALGORITHMIC};
-const int32_t draft_in_usage[] = {PSKC_CHALLENGE_FORMAT, PSKC_RESPONSE_FORMAT,
-                                  PSKC_HA_RESP_FORMAT};
+const int32_t draft_in_pin_usage_mode[] = {PSKC_LOCAL, PSKC_PREPEND, PSKC_APPEND, PSKC_ALGORITHMIC};
+const int32_t draft_in_usage[] = {PSKC_CHALLENGE_FORMAT, PSKC_RESPONSE_FORMAT, PSKC_HA_RESP_FORMAT};
 
 const nesting_rule draft_rules[] = {
-    RULE(XML_ID_ROOT, KC_NOT_OF_KIND, in_root),
-    RULE(PSKC_KEY_CONTAINER, KC_NOT_OF_KIND, draft_in_container),
-    RULE(PSKC_ENCRYPTION_KEY, KC_NEST_ENCRYPTION_KEY, draft_in_encryption_key),
-    RULE(PSKC_X509_DATA, KC_NEST_ENCRYPTION_KEY, in_x509_data),
-    RULE(PSKC_KEY_PROPERTIES, KC_NEST_KEY_PROPERTIES, draft_in_key_properties),
-    RULE(PSKC_DEVICE, KC_NEST_DEVICE, draft_in_device),
-    RULE(PSKC_DEVICE_INFO, KC_NEST_DEVICE_INFO, in_device_info),
-    RULE(PSKC_KEY, KC_NEST_KEY, draft_in_key),
-    RULE(PSKC_PIN_POLICY, KC_NEST_KEY, draft_in_pin_policy),
-    RULE(PSKC_PIN_USAGE_MODE, KC_NEST_KEY, draft_in_pin_usage_mode),
-    RULE(PSKC_USAGE, KC_NEST_USAGE, draft_in_usage),
-    RULE(PSKC_ENCRYPTED_VALUE, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
-    RULE(PSKC_CIPHER_DATA, KC_NEST_OTHER, in_cipher_data),
+    rule(XML_ID_ROOT, KC_NOT_OF_KIND, in_root),
+    rule(PSKC_KEY_CONTAINER, KC_NOT_OF_KIND, draft_in_container),
+    rule(PSKC_ENCRYPTION_KEY, KC_NEST_ENCRYPTION_KEY, draft_in_encryption_key),
+    rule(PSKC_X509_DATA, KC_NEST_ENCRYPTION_KEY, in_x509_data),
+    rule(PSKC_KEY_PROPERTIES, KC_NEST_KEY_PROPERTIES, draft_in_key_properties),
+    rule(PSKC_DEVICE, KC_NEST_DEVICE, draft_in_device),
+    rule(PSKC_DEVICE_INFO, KC_NEST_DEVICE_INFO, in_device_info),
+    rule(PSKC_KEY, KC_NEST_KEY, draft_in_key),
+    rule(PSKC_PIN_POLICY, KC_NEST_KEY, draft_in_pin_policy),
+    rule(PSKC_PIN_USAGE_MODE, KC_NEST_KEY, draft_in_pin_usage_mode),
+    rule(PSKC_USAGE, KC_NEST_USAGE, draft_in_usage),
+    rule(PSKC_ENCRYPTED_VALUE, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
+    rule(PSKC_CIPHER_DATA, KC_NEST_OTHER, in_cipher_data),
 };
 
 const int32_t rfc_in_container[] = {PSKC_ENCRYPTION_KEY, PSKC_MAC_METHOD, PSKC_DEVICE};
@@ -215,49 +215,45 @@ const int32_t rfc_in_derived_key[] = {PSKC_KEY_DERIVATION_METHOD, PSKC_REFERENCE
                                       PSKC_MASTER_KEY_NAME};
 const int32_t rfc_in_reference_list[] = {PSKC_DATA_REFERENCE};
 const int32_t rfc_in_derivation_method[] = {PSKC_PBKDF2_PARAMS};
-const int32_t rfc_in_pbkdf2_params[] = {PSKC_SALT, PSKC_ITERATION_COUNT, PSKC_KEY_LENGTH,
-                                        PSKC_PRF};
+const int32_t rfc_in_pbkdf2_params[] = {PSKC_SALT, PSKC_ITERATION_COUNT, PSKC_KEY_LENGTH, PSKC_PRF};
 const int32_t rfc_in_salt[] = {PSKC_SPECIFIED};
 const int32_t rfc_in_key_package[] = {PSKC_DEVICE_INFO, PSKC_CRYPTO_MODULE_INFO, PSKC_KEY};
 const int32_t rfc_in_crypto_module_info[] = {PSKC_CRYPTO_MODULE_ID};
-const int32_t rfc_in_device_info[] = {PSKC_MANUFACTURER,   PSKC_SERIAL_NO,   PSKC_MODEL,
-                                      PSKC_ISSUE_NO,       PSKC_DEVICE_BINDING,
-                                      PSKC_EXPIRY_DATE,    PSKC_START_DATE,  PSKC_USER_ID};
+const int32_t rfc_in_device_info[] = {PSKC_MANUFACTURER, PSKC_SERIAL_NO,      PSKC_MODEL,
+                                      PSKC_ISSUE_NO,     PSKC_DEVICE_BINDING, PSKC_EXPIRY_DATE,
+                                      PSKC_START_DATE,   PSKC_USER_ID};
 const int32_t rfc_in_key[] = {PSKC_ISSUER, PSKC_DATA, PSKC_USER_ID, PSKC_ALGORITHM_PARAMETERS,
                               PSKC_POLICY};
 // Usage and PINPolicy are not in this dialect's table; naming them here
 // changes nothing.
-const int32_t rfc_in_policy[] = {PSKC_EXPIRY_DATE, PSKC_START_DATE, PSKC_USAGE,
-                                 PSKC_PIN_POLICY};
+const int32_t rfc_in_policy[] = {PSKC_EXPIRY_DATE, PSKC_START_DATE, PSKC_USAGE, PSKC_PIN_POLICY};
 const int32_t rfc_in_data[] = {PSKC_SECRET, PSKC_COUNTER, PSKC_TIME, PSKC_TIME_INTERVAL,
                                PSKC_TIME_DRIFT};
 const int32_t rfc_in_algorithm_parameters[] = {PSKC_CHALLENGE_FORMAT, PSKC_RESPONSE_FORMAT,
                                                PSKC_SUITE};
 
 const nesting_rule rfc_rules[] = {
-    RULE(XML_ID_ROOT, KC_NOT_OF_KIND, in_root),
-    RULE(PSKC_KEY_CONTAINER, KC_NOT_OF_KIND, rfc_in_container),
-    RULE(PSKC_MAC_METHOD, KC_NOT_OF_KIND, rfc_in_mac_method),
-    RULE(PSKC_ENCRYPTION_KEY, KC_NEST_ENCRYPTION_KEY, rfc_in_encryption_key),
-    RULE(PSKC_X509_DATA, KC_NEST_ENCRYPTION_KEY, in_x509_data),
-    RULE(PSKC_DERIVED_KEY, KC_NEST_ENCRYPTION_KEY, rfc_in_derived_key),
-    RULE(PSKC_REFERENCE_LIST, KC_NEST_ENCRYPTION_KEY, rfc_in_reference_list),
-    RULE(PSKC_KEY_DERIVATION_METHOD, KC_NEST_ENCRYPTION_KEY, rfc_in_derivation_method),
-    RULE(PSKC_PBKDF2_PARAMS, KC_NEST_ENCRYPTION_KEY, rfc_in_pbkdf2_params),
-    RULE(PSKC_SALT, KC_NEST_ENCRYPTION_KEY, rfc_in_salt),
-    RULE(PSKC_DEVICE, KC_NEST_DEVICE, rfc_in_key_package),
-    RULE(PSKC_CRYPTO_MODULE_INFO, KC_NEST_DEVICE, rfc_in_crypto_module_info),
-    RULE(PSKC_DEVICE_INFO, KC_NEST_DEVICE_INFO, rfc_in_device_info),
-    RULE(PSKC_KEY, KC_NEST_KEY, rfc_in_key),
-    RULE(PSKC_POLICY, KC_NEST_KEY, rfc_in_policy),
-    RULE(PSKC_DATA, KC_NEST_DATA, rfc_in_data),
-    RULE(PSKC_ALGORITHM_PARAMETERS, KC_NEST_USAGE, rfc_in_algorithm_parameters),
-    RULE(PSKC_MAC_KEY, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
-    RULE(PSKC_ENCRYPTED_VALUE, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
-    RULE(PSKC_CIPHER_DATA, KC_NEST_OTHER, in_cipher_data),
+    rule(XML_ID_ROOT, KC_NOT_OF_KIND, in_root),
+    rule(PSKC_KEY_CONTAINER, KC_NOT_OF_KIND, rfc_in_container),
+    rule(PSKC_MAC_METHOD, KC_NOT_OF_KIND, rfc_in_mac_method),
+    rule(PSKC_ENCRYPTION_KEY, KC_NEST_ENCRYPTION_KEY, rfc_in_encryption_key),
+    rule(PSKC_X509_DATA, KC_NEST_ENCRYPTION_KEY, in_x509_data),
+    rule(PSKC_DERIVED_KEY, KC_NEST_ENCRYPTION_KEY, rfc_in_derived_key),
+    rule(PSKC_REFERENCE_LIST, KC_NEST_ENCRYPTION_KEY, rfc_in_reference_list),
+    rule(PSKC_KEY_DERIVATION_METHOD, KC_NEST_ENCRYPTION_KEY, rfc_in_derivation_method),
+    rule(PSKC_PBKDF2_PARAMS, KC_NEST_ENCRYPTION_KEY, rfc_in_pbkdf2_params),
+    rule(PSKC_SALT, KC_NEST_ENCRYPTION_KEY, rfc_in_salt),
+    rule(PSKC_DEVICE, KC_NEST_DEVICE, rfc_in_key_package),
+    rule(PSKC_CRYPTO_MODULE_INFO, KC_NEST_DEVICE, rfc_in_crypto_module_info),
+    rule(PSKC_DEVICE_INFO, KC_NEST_DEVICE_INFO, rfc_in_device_info),
+    rule(PSKC_KEY, KC_NEST_KEY, rfc_in_key),
+    rule(PSKC_POLICY, KC_NEST_KEY, rfc_in_policy),
+    rule(PSKC_DATA, KC_NEST_DATA, rfc_in_data),
+    rule(PSKC_ALGORITHM_PARAMETERS, KC_NEST_USAGE, rfc_in_algorithm_parameters),
+    rule(PSKC_MAC_KEY, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
+    rule(PSKC_ENCRYPTED_VALUE, KC_NEST_ENCRYPTED_VALUE, in_encrypted_value),
+    rule(PSKC_CIPHER_DATA, KC_NEST_OTHER, in_cipher_data),
 };
-
-#undef RULE
 
 int reject(void *user, int32_t code)
 {
@@ -289,7 +285,7 @@ int check_value_child(void *user, int32_t child)
     return reject(user, KC_NEST_VALUE);
 }
 
-}  // namespace
+} // namespace
 
 int pskc10_check_nesting(void *reader, int32_t parent_id, int32_t child_id)
 {
@@ -297,8 +293,8 @@ int pskc10_check_nesting(void *reader, int32_t parent_id, int32_t child_id)
         return is_pskc_value_element(child_id) ? 0 : reject(reader, KC_NEST_DATA);
     if (is_pskc_value_element(parent_id))
         return check_value_child(reader, child_id);
-    return check_rules(draft_rules, sizeof draft_rules / sizeof draft_rules[0], reader,
-                       parent_id, child_id);
+    return check_rules(draft_rules, sizeof draft_rules / sizeof draft_rules[0], reader, parent_id,
+                       child_id);
 }
 
 int pskc_check_nesting(void *reader, int32_t parent_id, int32_t child_id)
@@ -309,8 +305,8 @@ int pskc_check_nesting(void *reader, int32_t parent_id, int32_t child_id)
                        child_id);
 }
 
-int new_kc_reader(pskc_reader **out, xml_validator_fn validator, xml_start_fn start,
-                  xml_end_fn end, const xml_element_def *table)
+int new_kc_reader(pskc_reader **out, xml_validator_fn validator, xml_start_fn start, xml_end_fn end,
+                  const xml_element_def *table)
 {
     if (out == nullptr)
         return KC_NO_READER;

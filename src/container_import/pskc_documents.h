@@ -14,8 +14,8 @@
 enum pskc_element_id : int32_t {
     PSKC_KEY_CONTAINER = 256,
     PSKC_ENCRYPTION_KEY = 257,
-    PSKC_MAC_METHOD = 258,  // draft MACAlgorithm, RFC 6030 MACMethod
-    PSKC_DEVICE = 259,      // draft Device, RFC 6030 KeyPackage
+    PSKC_MAC_METHOD = 258, // draft MACAlgorithm, RFC 6030 MACMethod
+    PSKC_DEVICE = 259,     // draft Device, RFC 6030 KeyPackage
     PSKC_SIGNATURE = 260,
     PSKC_KEY_PROPERTIES = 261,
     PSKC_KEY_NAME = 272,
@@ -31,7 +31,7 @@ enum pskc_element_id : int32_t {
     PSKC_KEY_LENGTH = 282,
     PSKC_PRF = 283,
     PSKC_MASTER_KEY_NAME = 284,
-    PSKC_REFERENCE_LIST = 285,  // xenc:ReferenceList under DerivedKey, ignored
+    PSKC_REFERENCE_LIST = 285, // xenc:ReferenceList under DerivedKey, ignored
     PSKC_DATA_REFERENCE = 286,
     PSKC_DEVICE_INFO = 352,
     PSKC_MANUFACTURER = 353,
@@ -42,7 +42,7 @@ enum pskc_element_id : int32_t {
     PSKC_EXPIRY_DATE = 358,
     PSKC_START_DATE = 359,
     PSKC_USER = 360,
-    PSKC_CRYPTO_MODULE_INFO = 361,  // RFC 6030, ignored
+    PSKC_CRYPTO_MODULE_INFO = 361, // RFC 6030, ignored
     PSKC_CRYPTO_MODULE_ID = 362,
     PSKC_KEY = 368,
     PSKC_ISSUER = 369,
@@ -120,23 +120,23 @@ typedef int (*package_callback)(void *user, key_container *kc, pskc_device *devi
 // The state of one reading attempt; the handlers of both dialects work on it.
 struct pskc_reader {
     xml_reader *xml;
-    key_container *kc;         // being filled; not owned
-    key_properties *properties;  // records under construction, owned until
-    pskc_device *device;         // handed on
+    key_container *kc;          // being filled; not owned
+    key_properties *properties; // records under construction, owned until
+    pskc_device *device;        // handed on
     pskc_key *key;
     data_item *data;
-    key_usage *usage;        // draft Usage block
-    pin_policy *pin;         // draft PINPolicy block
-    package_callback callback;  // NULL: every device is kept
+    key_usage *usage;          // draft Usage block
+    pin_policy *pin;           // draft PINPolicy block
+    package_callback callback; // NULL: every device is kept
     void *callback_user;
-    int32_t error;           // kc_result, KC_OK while none
+    int32_t error; // kc_result, KC_OK while none
 };
 
 // Validators and handlers take the reader state as their user argument.
 // KC_NO_READER for a NULL out; KC_READER_CREATE (*out NULL) when the XML
 // reader cannot be made; else KC_OK with a reader that has one handler set.
-int new_kc_reader(pskc_reader **out, xml_validator_fn validator, xml_start_fn start,
-                  xml_end_fn end, const xml_element_def *table);
+int new_kc_reader(pskc_reader **out, xml_validator_fn validator, xml_start_fn start, xml_end_fn end,
+                  const xml_element_def *table);
 // KC_NO_READER for a NULL reader, KC_NO_RECORD for a NULL container.
 int kc_reader_set_container(pskc_reader *reader, key_container *kc);
 // KC_NO_READER for a NULL reader.

@@ -117,8 +117,8 @@ data_value *enclosing_value(pskc_reader *reader, int up)
     return data_value_slot(xml_reader_ancestor(reader->xml, up), reader->data);
 }
 
-int start_key_container(pskc_reader *reader, const xml_element_def *entry,
-                        const char **attributes, dialect d)
+int start_key_container(pskc_reader *reader, const xml_element_def *entry, const char **attributes,
+                        dialect d)
 {
     const char *version = xml_attr_find(attributes, "Version");
     if (version == nullptr)
@@ -130,8 +130,7 @@ int start_key_container(pskc_reader *reader, const xml_element_def *entry,
     return 0;
 }
 
-int start_key_properties(pskc_reader *reader, const xml_element_def *entry,
-                         const char **attributes)
+int start_key_properties(pskc_reader *reader, const xml_element_def *entry, const char **attributes)
 {
     std::string id = attr_trimmed(attributes, "xml:id");
     std::string algorithm = attr_trimmed(attributes, "KeyAlgorithm");
@@ -151,8 +150,7 @@ int start_key_properties(pskc_reader *reader, const xml_element_def *entry,
     return 0;
 }
 
-int start_key(pskc_reader *reader, const xml_element_def *entry, const char **attributes,
-              dialect d)
+int start_key(pskc_reader *reader, const xml_element_def *entry, const char **attributes, dialect d)
 {
     std::string id = attr_trimmed(attributes, d == DRAFT ? "KeyId" : "Id");
     if (id.empty())
@@ -216,8 +214,7 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
 {
     const char *encoding_name = d == DRAFT ? "Format" : "Encoding";
     switch (entry->id) {
-    case PSKC_KEY_CONTAINER:
-        return start_key_container(reader, entry, attributes, d);
+    case PSKC_KEY_CONTAINER: return start_key_container(reader, entry, attributes, d);
     case PSKC_MAC_METHOD:
         if (d == RFC6030) {
             if (attr_trimmed(attributes, "Algorithm") != XMLDSIG_HMAC_SHA1)
@@ -229,20 +226,14 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
         free_pskc_device(&reader->device);
         reader->device = new_pskc_device();
         return 0;
-    case PSKC_KEY_PROPERTIES:
-        return start_key_properties(reader, entry, attributes);
-    case PSKC_KEY:
-        return start_key(reader, entry, attributes, d);
-    case PSKC_USAGE:
-        start_usage(reader, attributes);
-        return 0;
+    case PSKC_KEY_PROPERTIES: return start_key_properties(reader, entry, attributes);
+    case PSKC_KEY: return start_key(reader, entry, attributes, d);
+    case PSKC_USAGE: start_usage(reader, attributes); return 0;
     case PSKC_DATA:
         free_data_item(&reader->data);
         reader->data = new_data_item();
         return 0;
-    case PSKC_PIN_POLICY:
-        start_pin_policy(reader, attributes);
-        return 0;
+    case PSKC_PIN_POLICY: start_pin_policy(reader, attributes); return 0;
     case PSKC_LOCAL:
     case PSKC_PREPEND:
     case PSKC_APPEND:
@@ -268,15 +259,12 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
             return fail(reader, entry, KC_BAD_KEY);
         return 0;
     }
-    case PSKC_ENCRYPTED_VALUE:
-        read_value_id(reader, attributes);
-        return 0;
+    case PSKC_ENCRYPTED_VALUE: read_value_id(reader, attributes); return 0;
     case PSKC_ENCRYPTION_METHOD:
         if (read_enc_method(reader->kc, attributes) != KC_OK)
             return fail(reader, entry, KC_BAD_ENC_METHOD);
         return 0;
-    default:
-        break;
+    default: break;
     }
     if (is_pskc_value_element(entry->id)) {
         if (reader->data == nullptr)
@@ -334,11 +322,9 @@ void end_date(pskc_reader *reader, int32_t id, const std::string &t)
         break;
     case PSKC_KEY_PROPERTIES:
         if (reader->properties != nullptr)
-            set_text(start ? &reader->properties->start_date : &reader->properties->expiry_date,
-                     t);
+            set_text(start ? &reader->properties->start_date : &reader->properties->expiry_date, t);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -382,7 +368,7 @@ void end_pin_policy(pskc_reader *reader)
         target = &reader->properties->pin;
     if (target != nullptr) {
         std::free(target->pin_key_id);
-        *target = *block;  // takes over the PINKeyId
+        *target = *block; // takes over the PINKeyId
     } else {
         std::free(block->pin_key_id);
     }
@@ -426,8 +412,7 @@ void end_cipher_value(pskc_reader *reader, const char *text)
     v->value = value;
 }
 
-int end_element(pskc_reader *reader, const xml_element_def *entry, const char *text,
-                dialect d)
+int end_element(pskc_reader *reader, const xml_element_def *entry, const char *text, dialect d)
 {
     int rc = 0;
     key_container *kc = reader->kc;
@@ -441,9 +426,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
             kc->mac_algorithm = MAC_HMAC_SHA1;
         }
         return 0;
-    case PSKC_DEVICE:
-        end_device(reader, entry, &rc);
-        return rc;
+    case PSKC_DEVICE: end_device(reader, entry, &rc); return rc;
     case PSKC_KEY_PROPERTIES:
         if (reader->properties != nullptr) {
             if (kc->key_properties != nullptr)
@@ -501,9 +484,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
         return 0;
     }
     case PSKC_START_DATE:
-    case PSKC_EXPIRY_DATE:
-        end_date(reader, entry->id, trimmed(text));
-        return 0;
+    case PSKC_EXPIRY_DATE: end_date(reader, entry->id, trimmed(text)); return 0;
     case PSKC_USER:
         if (device != nullptr)
             set_text_if(&device->user_id, trimmed(text));
@@ -517,38 +498,29 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
                 set_text_if(&device->user_id, t);
         }
         return 0;
-    case PSKC_KEY:
-        end_key(reader);
-        return 0;
+    case PSKC_KEY: end_key(reader); return 0;
     case PSKC_ISSUER:
         set_key_or_properties_text(reader, &pskc_key::issuer, &key_properties::issuer,
                                    trimmed(text));
         return 0;
-    case PSKC_USAGE:
-        end_usage(reader);
-        return 0;
+    case PSKC_USAGE: end_usage(reader); return 0;
     case PSKC_KEY_PROFILE_ID:
         set_key_or_properties_text(reader, &pskc_key::key_profile_id,
                                    &key_properties::key_profile_id, trimmed(text));
         return 0;
     case PSKC_MASTER_KEY_ID:
-        set_key_or_properties_text(reader, &pskc_key::master_key_id,
-                                   &key_properties::master_key_id, trimmed(text));
+        set_key_or_properties_text(reader, &pskc_key::master_key_id, &key_properties::master_key_id,
+                                   trimmed(text));
         return 0;
     case PSKC_FRIENDLY_NAME:
         if (reader->key != nullptr)
             set_text(&reader->key->friendly_name, trimmed(text));
         return 0;
-    case PSKC_DATA:
-        attach_data_item(reader);
-        return 0;
-    case PSKC_PIN_POLICY:
-        end_pin_policy(reader);
-        return 0;
+    case PSKC_DATA: attach_data_item(reader); return 0;
+    case PSKC_PIN_POLICY: end_pin_policy(reader); return 0;
     case PSKC_MAX_FAILED_ATTEMPTS:
     case PSKC_MIN_LENGTH:
-    case PSKC_MAX_LENGTH:
-        return end_pin_number(reader, entry, trimmed(text));
+    case PSKC_MAX_LENGTH: return end_pin_number(reader, entry, trimmed(text));
     case PSKC_FORMAT: {
         uint32_t format = parse_encoding(trimmed(text).c_str());
         if (format == ENC_NONE)
@@ -579,15 +551,12 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
             set_text_if(&v->value_mac, trimmed(text));
         return 0;
     }
-    case PSKC_CIPHER_VALUE:
-        end_cipher_value(reader, text);
-        return 0;
-    default:
-        return 0;
+    case PSKC_CIPHER_VALUE: end_cipher_value(reader, text); return 0;
+    default: return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 int pskc10_start_element(void *user, const xml_element_def *entry, const char **attributes)
 {
@@ -693,10 +662,10 @@ void attach_data_item(pskc_reader *reader)
 int data_value_slot_of(int32_t element_id)
 {
     static const int8_t slots[] = {
-        DV_SECRET,      DV_COUNTER,       DV_TIME,         DV_TIME_INTERVAL, DV_TIME_DRIFT,
+        DV_SECRET,       DV_COUNTER,       DV_TIME,        DV_TIME_INTERVAL, DV_TIME_DRIFT,
         DV_PUK_INTERVAL, DV_PUK2_INTERVAL, DV_UP_RESP_LEN, DV_NUMBER,        DV_RCOUNTER,
-        DV_CCOUNTER,    DV_ROW_START,     DV_COL_START,    DV_PUK_MODE,      DV_PUK_LEN,
-        DV_PUK2_MODE,   DV_PUK2_LEN,      DV_UPDATE_MODE,  DV_UPDATE_LIMIT,  DV_MAX_COUNTER,
+        DV_CCOUNTER,     DV_ROW_START,     DV_COL_START,   DV_PUK_MODE,      DV_PUK_LEN,
+        DV_PUK2_MODE,    DV_PUK2_LEN,      DV_UPDATE_MODE, DV_UPDATE_LIMIT,  DV_MAX_COUNTER,
     };
     static_assert(sizeof slots == PSKC_MAX_COUNTER - PSKC_SECRET + 1, "one slot a value element");
     if (!is_pskc_value_element(element_id))

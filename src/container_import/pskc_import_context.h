@@ -22,18 +22,18 @@ typedef int (*value_decryptor_fn)(void *user, const unsigned char *cipher, uint3
                                   unsigned char **out, uint32_t *out_len);
 
 struct pskc_import_context {
-    uint32_t package_index;  // Device / KeyPackage elements seen, skipped ones too
-    int key_loaded;          // 1 once the container key (and MAC key) are loaded
-    int32_t error;           // kc_result of the first failure, KC_OK while none
-    uint32_t start;          // index of the first package to import
-    uint32_t count;          // packages to import; 0xFFFFFFFF means all
+    uint32_t package_index; // Device / KeyPackage elements seen, skipped ones too
+    int key_loaded;         // 1 once the container key (and MAC key) are loaded
+    int32_t error;          // kc_result of the first failure, KC_OK while none
+    uint32_t start;         // index of the first package to import
+    uint32_t count;         // packages to import; 0xFFFFFFFF means all
     const char *container_path;
-    const char *key_path;    // key, password or private-key file; may be NULL or empty
-    const char *key_secret;  // pass phrase of the private key; may be NULL
+    const char *key_path;   // key, password or private-key file; may be NULL or empty
+    const char *key_secret; // pass phrase of the private key; may be NULL
     pskc_record_list *output;
-    record_filter_fn record_filter;  // may be NULL
+    record_filter_fn record_filter; // may be NULL
     void *filter_user;
-    value_decryptor_fn value_decryptor;  // may be NULL
+    value_decryptor_fn value_decryptor; // may be NULL
     void *decryptor_user;
 };
 

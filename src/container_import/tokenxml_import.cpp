@@ -117,23 +117,39 @@ int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_b
     }
 }
 
-// The value MAC of modes 1 and 2: over the cipher text (IV first) when the
-// container has its own MAC key, else over the secret.
-int check_seed_mac(const tokenxml_context *context, const tokenxml_token *token,
-                   const secret_bytes &secret)
+// The value MAC of modes 1 and 2 over bytes: 0 or KC_MAC_MISMATCH.
+int check_mac(const kc_protection &prot, const unsigned char *data, uint32_t len,
+              const char *expected)
+{
+    return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, static_cast<int>(prot.mac_key_len), data,
+                            static_cast<int>(len), expected);
+}
+
+// The token's secret, its value MAC checked where the container has one.
+// With its own MAC key the container promises a MAC over IV and cipher text
+// on every value, checked before anything is decrypted; under the container
+// key alone a MAC is optional and covers the secret.
+int open_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &secret)
 {
     const kc_protection &prot = context->protection;
-    const int mac_key_len = static_cast<int>(prot.mac_key_len);
-    if (context->mackey == nullptr)
-        return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, secret.data,
-                                static_cast<int>(secret.len), token->macvalue);
-    secret_bytes cipher;
-    cipher.data =
-        base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)), &cipher.len);
-    if (cipher.data == nullptr)
-        return KC_BAD_CIPHER_TEXT;
-    return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, mac_key_len, cipher.data,
-                            static_cast<int>(cipher.len), token->macvalue);
+    const bool macs = prot.mode == PROTECT_PSK || prot.mode == PROTECT_PASSWORD;
+    if (macs && context->mackey != nullptr) {
+        if (token->macvalue == nullptr)
+            return KC_MAC_MISMATCH;
+        secret_bytes cipher;
+        cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
+                                         &cipher.len);
+        if (cipher.data == nullptr)
+            return KC_BAD_CIPHER_TEXT;
+        const int rc = check_mac(prot, cipher.data, cipher.len, token->macvalue);
+        if (rc != 0)
+            return rc;
+        return decode_seed(context, token, secret);
+    }
+    int rc = decode_seed(context, token, secret);
+    if (rc == 0 && macs && token->macvalue != nullptr)
+        rc = check_mac(prot, secret.data, secret.len, token->macvalue);
+    return rc;
 }
 
 } // namespace
@@ -232,23 +248,10 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
 
     secret_bytes secret;
     if (token->seed != nullptr) {
-        int rc = decode_seed(context, token, secret);
+        const int rc = open_seed(context, token, secret);
         if (rc != 0) {
             free_tokenxml_token(&imported);
             return fail(run, rc);
-        }
-        const int mode = context->protection.mode;
-        if (mode == PROTECT_PSK || mode == PROTECT_PASSWORD) {
-            if (token->macvalue == nullptr) {
-                // A container with its own MAC key promises a MAC on every value.
-                rc = context->mackey != nullptr ? KC_MAC_MISMATCH : 0;
-            } else {
-                rc = check_seed_mac(context, token, secret);
-            }
-            if (rc != 0) {
-                free_tokenxml_token(&imported);
-                return fail(run, rc);
-            }
         }
     }
     if (secret.len > 0)
