@@ -814,12 +814,29 @@ TEST(PskcGenerator, RecordWindow)
 TEST(PskcGenerator, FailuresRemoveTheGeneratedKeyFile)
 {
     const char *s = "3132333435363738393031323334353637383930";
+    // The container cannot replace the directory at its path.
     for (int rfc6030 : {0, 1}) {
         SCOPED_TRACE(rfc6030);
         ScratchDir dir("pskc_generator");
-        Records records({rec(ALG_HOTP, "GOOD", s, same), rec(ALG_HOTP, "BAD\x01", s, same)});
-        const std::string path = dir.path("tokens.xml");
-        EXPECT_EQ(generate_pskc(path.c_str(), 1, nullptr, records.list, rfc6030, 0, 2),
+        ASSERT_EQ(mkdir(dir.path("tokens").c_str(), 0700), 0);
+        Records records({rec(ALG_HOTP, "H", s, same)});
+        EXPECT_NE(generate_pskc(dir.path("tokens").c_str(), 1, nullptr, records.list, rfc6030, 0, 1),
+                  KC_OK);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"tokens"});
+    }
+
+    // Texts XML cannot carry are refused before any file is made.
+    const struct {
+        const char *container;
+        Rec record;
+    } unwritable[] = {
+        {"tok\x01.xml", rec(ALG_HOTP, "H", s, same)},
+        {"tokens.xml", rec(ALG_RV5, "R", s, [](Rec &r) { r.cr_suite = "OCRA-1\x1b"; })},
+    };
+    for (const auto &u : unwritable) {
+        ScratchDir dir("pskc_generator");
+        Records records({u.record});
+        EXPECT_EQ(generate_pskc(dir.path(u.container).c_str(), 6, nullptr, records.list, 1, 0, 1),
                   KC_TEXT_UNWRITABLE);
         EXPECT_TRUE(dir.names().empty());
     }

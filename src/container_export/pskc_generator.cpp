@@ -6,6 +6,7 @@
 #include "container_export/output_protection.h"
 #include "container_export/pskc_template.h"
 #include "container_export/pskc_writer.h"
+#include "container_export/xml_escape.h"
 #include "container_import/kc_base64.h"
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
@@ -80,6 +81,38 @@ bool secret_bytes(const char *hex, std::vector<unsigned char> &out)
     return true;
 }
 
+// Whether a record can become a token; its secret bytes in secret.
+bool token_record(const pskc_record *r, std::vector<unsigned char> &secret)
+{
+    return r != nullptr && present(r->serial) && key_profile_id(r->algorithm_kind) != nullptr &&
+           secret_bytes(r->secret, secret);
+}
+
+bool writable(const char *text)
+{
+    return text == nullptr || xml_chars_allowed(text);
+}
+
+// Whether every text of the call that a document would hold can be written
+// (the key name, and the serials and suites of the tokens in the window),
+// so that such a call is refused before any file is made.
+bool writable_texts(const std::string &key_name, const pskc_record_list *records, unsigned start,
+                    unsigned count)
+{
+    if (!writable(key_name.c_str()))
+        return false;
+    std::vector<unsigned char> secret;
+    for (std::size_t i = start, taken = 0; i < records->size() && taken < count; i++, taken++) {
+        const pskc_record *r = (*records)[i];
+        const bool token = token_record(r, secret);
+        secure_wipe(secret.data(), secret.size());
+        if (token && (!writable(r->serial) || !writable(r->cr_suite) ||
+                      !writable(r->sig_suite) || !writable(r->ha_suite)))
+            return false;
+    }
+    return true;
+}
+
 // The Secret value under the container's protection. Under modes 1 and 2
 // its ValueMAC covers the initialisation vector and cipher text when the
 // container carries a MAC key of its own (RFC 6030), else the plain bytes.
@@ -135,10 +168,10 @@ bool refer_to_profile(key_container *kc, const char *id, const pskc_record *r)
     return same;
 }
 
-// The container key and the value-MAC key. *generated receives the path of
-// a key or password file that was made here.
+// The container key and the value-MAC key, the key or password file named
+// key_name. *generated receives the path of a file that was made here.
 int set_up_protection(key_container *kc, const char *container_path, const char *key_path,
-                      int rfc6030, std::string *generated)
+                      const std::string &key_name, int rfc6030, std::string *generated)
 {
     kc_protection *p = &kc->protection;
     if (p->mode == PROTECT_NONE)
@@ -146,17 +179,15 @@ int set_up_protection(key_container *kc, const char *container_path, const char 
     if (p->mode == PROTECT_PUBLIC_KEY)
         return kc_load_certificate(key_path, CIPHER_RSA_1_5, p);
 
+    const char *name = key_name.c_str();
     int rc;
     if (present(key_path)) {
-        const std::string name = base_name(key_path);
-        rc = p->mode == PROTECT_PSK
-                 ? kc_read_psk_file(key_path, p->cipher, name.c_str(), p)
-                 : kc_protect_pbkdf2(key_path, p->cipher, name.c_str(), nullptr, p);
+        rc = p->mode == PROTECT_PSK ? kc_read_psk_file(key_path, p->cipher, name, p)
+                                    : kc_protect_pbkdf2(key_path, p->cipher, name, nullptr, p);
     } else {
-        const std::string name = key_file_name(container_path);
-        const std::string file = kc_key_file_place(container_path, name.c_str());
-        rc = p->mode == PROTECT_PSK ? kc_generate_psk_file(name.c_str(), p->cipher, p, file.c_str())
-                                    : kc_generate_pbe(name.c_str(), p->cipher, p, file.c_str());
+        const std::string file = kc_key_file_place(container_path, name);
+        rc = p->mode == PROTECT_PSK ? kc_generate_psk_file(name, p->cipher, p, file.c_str())
+                                    : kc_generate_pbe(name, p->cipher, p, file.c_str());
         if (rc == KC_OK)
             *generated = file;
     }
@@ -170,8 +201,7 @@ pskc_device *build_key_package(key_container *kc, const pskc_record *r, int *fai
     if (failure != nullptr)
         *failure = KC_OK;
     std::vector<unsigned char> secret;
-    if (kc == nullptr || r == nullptr || !present(r->serial) ||
-        key_profile_id(r->algorithm_kind) == nullptr || !secret_bytes(r->secret, secret))
+    if (kc == nullptr || !token_record(r, secret))
         return nullptr;
 
     pskc_device *device = new_pskc_device();
@@ -235,6 +265,12 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
         return KC_MODE_UNSUPPORTED;
     if (type.mode == PROTECT_PUBLIC_KEY && !present(key_path))
         return KC_KEY_FILE_UNNAMED;
+    const std::string key_name = type.mode != PROTECT_PSK && type.mode != PROTECT_PASSWORD
+                                     ? std::string()
+                                 : present(key_path) ? base_name(key_path)
+                                                     : key_file_name(container_path);
+    if (!writable_texts(key_name, records, start, count))
+        return KC_TEXT_UNWRITABLE;
 
     key_container *kc = nullptr;
     int rc = new_key_container(&kc);
@@ -243,7 +279,7 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
     kc->protection.mode = type.mode;
     kc->protection.cipher = type.cipher;
     std::string generated;
-    rc = set_up_protection(kc, container_path, key_path, rfc6030, &generated);
+    rc = set_up_protection(kc, container_path, key_path, key_name, rfc6030, &generated);
 
     for (std::size_t i = start, taken = 0; rc == KC_OK && i < records->size() && taken < count;
          i++, taken++) {

@@ -21,6 +21,7 @@
 // is 0. KC_NO_RECORDS for no or an empty list; KC_NO_PATH; KC_CIPHER_UNSUITED
 // for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
 // in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
+// KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
 // then the codes of the key set-up, of a secret's protection and of the
 // writer. A record that cannot be a token (no serial, no or a non-hex
 // secret, a kind other than 1, 2 and 64 to 76) is left out. On any failure
