@@ -1,8 +1,8 @@
 #include "engine/challenge_response.h"
 
 #include "algorithms/ocra.h"
-#include "algorithms/ocradft.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/ocra_draft.h"
+#include "algorithms/sm3_challenge_suite.h"
 #include "engine/frame.h"
 #include "engine/otp_search.h"
 #include "engine/response_cache.h"

@@ -4,7 +4,7 @@
 #include "algorithms/crc16.h"
 #include "algorithms/secure_memory.h"
 #include "engine/record_cipher_key.h"
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
 
 #include <cstddef>
 #include <cstring>

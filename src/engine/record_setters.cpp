@@ -1,5 +1,5 @@
 // The exported record and setting functions that need no dispatch.
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
 
 #include "varnok.h"
 #include "varnok_settings.h"

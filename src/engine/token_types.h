@@ -73,7 +73,8 @@ int unsupported_operation(Args...)
 
 enum { TOKEN_TYPE_COUNT = 23 };
 
-// Indexed by pdata::type; NULL where a type number names no descriptor.
+// Indexed by pdata::type below TOKEN_TYPE_COUNT. Every entry is set: type
+// numbers that name no kind hold one whose slots all answer 10.
 extern const token_type_descriptor *const token_types[TOKEN_TYPE_COUNT];
 
 #endif

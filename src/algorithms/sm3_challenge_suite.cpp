@@ -1,4 +1,4 @@
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include "algorithms/challenge_suite.h"
 #include "algorithms/hmac_by_id.h"
