@@ -7,11 +7,6 @@
 
 namespace {
 
-// Update state in bits 0-2 of st_new: 0 none, 1 pending, 2 committed.
-constexpr uint32_t UPDATE_STATE_MASK = 7;
-constexpr uint32_t UPDATE_NONE = 0;
-constexpr uint32_t UPDATE_PENDING = 1;
-
 bool accepts(const method_call &m, const char *candidate)
 {
     return m.method->compare(candidate, m.input, m.input_len, m.args) == 0;
@@ -112,16 +107,6 @@ uint64_t time_step(pdata *rec, varnok_time_t now)
     int64_t offset = static_cast<int32_t>(product);
     uint64_t t = static_cast<uint64_t>(now) + static_cast<uint64_t>(offset) - rec->t0;
     return t / rec->x;
-}
-
-int key_update_generation_refusal(const pdata *rec, bool derived_key)
-{
-    uint32_t state = rec->st_new & UPDATE_STATE_MASK;
-    if (derived_key && state == UPDATE_NONE)
-        return VARNOK_E_NO_UPDATE;
-    if (state == UPDATE_PENDING)
-        return VARNOK_E_KEY_PENDING;
-    return VARNOK_OK;
 }
 
 int32_t add_drift(int32_t drift, int64_t d)

@@ -1,7 +1,7 @@
 #include "engine/puk_codes.h"
 
 #include "algorithms/secure_memory.h"
-#include "engine/frame.h"
+#include "engine/key_state.h"
 #include "engine/key_update.h"
 
 namespace {
@@ -15,35 +15,7 @@ struct puk_key {
     uint8_t derived[TOKEN_KEY_MAX];
 
     ~puk_key() { secure_wipe(derived, sizeof derived); }
-
-    int use(const uint8_t *k, uint32_t n)
-    {
-        if (!usable_key_length(n))
-            return VARNOK_E_KEY;
-        key = k;
-        len = n;
-        return VARNOK_OK;
-    }
 };
-
-int choose_key(const pdata *rec, key_selection form, puk_key *k)
-{
-    uint32_t state = update_state(rec);
-    if (form == KEYSEL_BOTH && state == UPDATE_PENDING) {
-        if (!usable_key_length(rec->key_len))
-            return VARNOK_E_KEY;
-        return k->use(rec->k2, rec->k2_len);
-    }
-    if (form == KEYSEL_DERIVED && state != UPDATE_COMMITTED) {
-        if (state != UPDATE_PENDING || rec->k2_len == 0)
-            return VARNOK_E_NO_UPDATE;
-        int r = derive_pending_key(rec, k->derived);
-        if (r != VARNOK_OK)
-            return r;
-        return k->use(k->derived, rec->key_len);
-    }
-    return k->use(rec->key, rec->key_len);
-}
 
 int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *out, int which,
             key_selection form, puk_suite_fn suite)
@@ -53,7 +25,7 @@ int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *
     if (kind == PUK_NONE)
         return VARNOK_E_UNSUPPORTED;
     puk_key k;
-    int r = choose_key(rec, form, &k);
+    int r = puk_key_choice(rec, form, k.derived, &k.key, &k.len);
     if (r != VARNOK_OK)
         return r;
     uint32_t digits = (word >> 8) & 0x0f;
