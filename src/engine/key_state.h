@@ -12,6 +12,7 @@
 #define VARNOK_ENGINE_KEY_STATE_H
 
 #include "algorithms/hash_fn.h"
+#include "engine/record_vocabulary.h"
 #include "varnok.h"
 
 #include <cstdint>
@@ -33,7 +34,6 @@ enum update_method_value : uint32_t {
 constexpr uint32_t UPDATE_STATE_MASK = 0x07;
 constexpr uint32_t UPDATE_ONE_TIME = 0x08;
 constexpr uint32_t UPDATE_METHOD_MASK = 0xf0;
-constexpr uint32_t TOKEN_KEY_MAX = 64;
 // What the hash chain of key derivation reads per link.
 constexpr uint32_t KEY_CHAIN_INPUT_MAX = 128;
 

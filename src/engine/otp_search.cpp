@@ -2,6 +2,7 @@
 
 #include "algorithms/secure_memory.h"
 #include "engine/otp_primitives.h"
+#include "engine/record_vocabulary.h"
 
 #include <cstring>
 
@@ -103,8 +104,7 @@ uint64_t verify_window(const pdata *rec, uint32_t now32)
 uint64_t time_step(pdata *rec, varnok_time_t now)
 {
     default_field(&rec->x, DEFAULT_TIME_STEP);
-    uint32_t product = static_cast<uint32_t>(rec->drift) * rec->x;
-    int64_t offset = static_cast<int32_t>(product);
+    int64_t offset = drift_seconds(rec->drift, rec->x);
     uint64_t t = static_cast<uint64_t>(now) + static_cast<uint64_t>(offset) - rec->t0;
     return t / rec->x;
 }

@@ -3,6 +3,7 @@
 #include "algorithms/secure_memory.h"
 #include "engine/key_state.h"
 #include "engine/key_update.h"
+#include "engine/record_vocabulary.h"
 
 namespace {
 
@@ -59,11 +60,11 @@ int puk_suite_response_sm3(pdata *rec, const uint8_t *key, uint32_t key_len, uin
 int puk_time_code(const pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
                   uint32_t interval_seconds, otp_value_fn otp_value, char *out)
 {
-    varnok_time_t now = get_passcode_time();
+    varnok_time_t now = engine_clock();
     if (interval_seconds == 0 || digits == 0)
         return VARNOK_E_UNSUPPORTED;
     // drift counts OTP steps of x seconds; the product wraps in 32 bits.
-    int32_t shift = static_cast<int32_t>(rec->x * static_cast<uint32_t>(rec->drift));
+    int32_t shift = drift_seconds(rec->drift, rec->x);
     uint64_t seconds = static_cast<uint64_t>(now) + static_cast<uint64_t>(int64_t{shift}) -
                        uint64_t{rec->t0};
     otp_value(key, key_len, seconds / interval_seconds, rec->algid, digits, out);

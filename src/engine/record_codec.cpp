@@ -4,6 +4,7 @@
 #include "algorithms/crc16.h"
 #include "algorithms/secure_memory.h"
 #include "engine/record_cipher_key.h"
+#include "engine/record_vocabulary.h"
 #include "engine/copy_text_field.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ struct field_run {
 };
 
 // A key field is its length (u32), then 64 key bytes, then 2 check bytes.
-enum { KEY_MAX = 64, KEY_BYTES_AT = 4, KEY_CHECK_AT = KEY_BYTES_AT + KEY_MAX };
+enum { KEY_MAX = TOKEN_KEY_MAX, KEY_BYTES_AT = 4, KEY_CHECK_AT = KEY_BYTES_AT + KEY_MAX };
 static_assert(offsetof(pdata, key) == offsetof(pdata, key_len) + KEY_BYTES_AT, "key layout");
 static_assert(offsetof(pdata, key_chk) == offsetof(pdata, key_len) + KEY_CHECK_AT, "key layout");
 static_assert(offsetof(pdata, k2) == offsetof(pdata, k2_len) + KEY_BYTES_AT, "k2 layout");
