@@ -359,6 +359,7 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
         return -1;
     }
     search_context sc = {in, &key, response, {}};
+    scoped_wipe candidate_text(sc.text, sizeof sc.text);
     challenge_window w = {};
     w.has_counter = static_cast<int>(in->suite.has_counter);
     w.c0 = ocra_input_get_counter(in);

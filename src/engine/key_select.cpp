@@ -121,14 +121,13 @@ template <typename Run> int select_derived(pdata *rec, Run run)
     if (state != UPDATE_PENDING || rec->k2_len == 0)
         return VARNOK_E_NO_UPDATE;
 
-    uint8_t key[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
     int r = derive_pending_key(rec, key);
-    if (r == VARNOK_OK) {
-        r = run(key, rec->key_len);
-        if (accepted(r))
-            commit_new_key(rec, key, rec->key_len);
-    }
-    secure_wipe(key, sizeof key);
+    if (r != VARNOK_OK)
+        return r;
+    r = run(key, rec->key_len);
+    if (accepted(r))
+        commit_new_key(rec, key, rec->key_len);
     return r;
 }
 

@@ -109,41 +109,37 @@ int update_mutual1(const update_suites *s, pdata *rec, const char *challenge, co
     if (challenge_len > QUESTION_MAX || luhn_check(challenge, challenge_len) != 0)
         return VARNOK_E_INPUT;
 
-    char code[MUTUAL1_LEN_MAX + 1];
-    char response[RESPONSE_MAX + 1];
-    char nonce_question[QUESTION_MAX + 1];
+    wiped_buffer<char, MUTUAL1_LEN_MAX + 1> code;
+    wiped_buffer<char, RESPONSE_MAX + 1> response;
+    wiped_buffer<char, QUESTION_MAX + 1> nonce_question;
     uint32_t nonce_len = len - 4;
     int r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX,
                              challenge, response);
-    if (r == VARNOK_OK) {
-        std::memcpy(code, response + RESPONSE_MAX - 3, 3);
-        if (nonce_len != 0) {
-            const char *q = data;
-            if (q == nullptr) {
-                r = numeric_question(s, rec, RESPONSE_MAX, QUESTION_MAX, nonce_question);
-                q = nonce_question;
-            }
-            if (r == VARNOK_OK)
-                r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX,
-                                     q, response);
-            if (r == VARNOK_OK)
-                std::memcpy(code + 3, response + RESPONSE_MAX - nonce_len, nonce_len);
+    if (r != VARNOK_OK)
+        return r;
+    std::memcpy(code, response + RESPONSE_MAX - 3, 3);
+    if (nonce_len != 0) {
+        const char *q = data;
+        if (q == nullptr) {
+            r = numeric_question(s, rec, RESPONSE_MAX, QUESTION_MAX, nonce_question);
+            if (r != VARNOK_OK)
+                return r;
+            q = nonce_question;
         }
+        r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX, q,
+                             response);
+        if (r != VARNOK_OK)
+            return r;
+        std::memcpy(code + 3, response + RESPONSE_MAX - nonce_len, nonce_len);
     }
-    if (r == VARNOK_OK) {
-        code[len - 1] = static_cast<char>('0' + luhn_check_digit(code, len - 1));
-        code[len] = '\0';
-        uint8_t key[TOKEN_KEY_MAX];
-        derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(challenge), challenge_len,
-                           bytes(code + 3), nonce_len, key, rec->key_len);
-        set_pending(rec, key, rec->key_len);
-        secure_wipe(key, sizeof key);
-        std::memcpy(out, code, len + 1);
-    }
-    secure_wipe(response, sizeof response);
-    secure_wipe(nonce_question, sizeof nonce_question);
-    secure_wipe(code, sizeof code);
-    return r;
+    code[len - 1] = static_cast<char>('0' + luhn_check_digit(code, len - 1));
+    code[len] = '\0';
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
+    derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(challenge), challenge_len,
+                       bytes(code + 3), nonce_len, key, rec->key_len);
+    set_pending(rec, key, rec->key_len);
+    std::memcpy(out, code, len + 1);
+    return VARNOK_OK;
 }
 
 int update_token1(const token_primitives *p, varnok_time_t now, pdata *rec, const char *otp,
@@ -167,12 +163,11 @@ int update_token1(const token_primitives *p, varnok_time_t now, pdata *rec, cons
     otp_cache_clear(rec);
     response_cache_clear(rec);
 
-    uint8_t key[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
     derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(otp),
                        static_cast<uint32_t>(strnlen(otp, KEY_CHAIN_INPUT_MAX)), nullptr, 0, key,
                        rec->key_len);
     set_pending(rec, key, rec->key_len);
-    secure_wipe(key, sizeof key);
     if (out != nullptr)
         out[0] = '\0';
     return VARNOK_OK;
@@ -198,11 +193,11 @@ int update_server(const update_suites *s, pdata *rec, bool server2, char *out)
     uint32_t q_len = len - digits;
 
     // The question, then the response to it.
-    char code[QUESTION_MAX + 1];
+    wiped_buffer<char, QUESTION_MAX + 1> code;
     int r = numeric_question(s, rec, digits, q_len, code);
     if (r != VARNOK_OK)
         return r;
-    uint8_t derived[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> derived;
     const uint8_t *key = rec->key;
     if (server2) {
         derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(code), len / 2, nullptr, 0,
@@ -210,13 +205,11 @@ int update_server(const update_suites *s, pdata *rec, bool server2, char *out)
         key = derived;
     }
     r = numeric_response(s, rec, key, rec->key_len, digits, q_len, code, code + q_len);
-    secure_wipe(derived, sizeof derived);
-    if (r == VARNOK_OK) {
-        set_pending(rec, code, len);
-        std::memcpy(out, code, len + 1);
-    }
-    secure_wipe(code, sizeof code);
-    return r;
+    if (r != VARNOK_OK)
+        return r;
+    set_pending(rec, code, len);
+    std::memcpy(out, code, len + 1);
+    return VARNOK_OK;
 }
 
 int update_token2(const update_suites *s, pdata *rec, const char *text, const char *data,
@@ -248,22 +241,20 @@ int update_token2(const update_suites *s, pdata *rec, const char *text, const ch
         expected = text + q_len;
     }
 
-    char material[QUESTION_MAX + 1];
-    char response[RESPONSE_MAX + 1];
+    wiped_buffer<char, QUESTION_MAX + 1> material;
+    wiped_buffer<char, RESPONSE_MAX + 1> response;
     std::memcpy(material, text, q_len);
     material[q_len] = '\0';
     int r = numeric_response(s, rec, rec->key, rec->key_len, t, QUESTION_MAX, material, response);
-    if (r == VARNOK_OK && !ct_equal(response, expected, t))
-        r = VARNOK_E_PASSWORD;
-    if (r == VARNOK_OK) {
-        std::memcpy(material + q_len, expected, t);
-        set_pending(rec, material, q_len + t);
-        if (out != nullptr)
-            out[0] = '\0';
-    }
-    secure_wipe(response, sizeof response);
-    secure_wipe(material, sizeof material);
-    return r;
+    if (r != VARNOK_OK)
+        return r;
+    if (!ct_equal(response, expected, t))
+        return VARNOK_E_PASSWORD;
+    std::memcpy(material + q_len, expected, t);
+    set_pending(rec, material, q_len + t);
+    if (out != nullptr)
+        out[0] = '\0';
+    return VARNOK_OK;
 }
 
 int key_update_by_method_ocra(const token_primitives *p, varnok_time_t now, pdata *rec,

@@ -13,9 +13,7 @@ enum puk_kind : uint32_t { PUK_NONE = 0, PUK_TIME = 1, PUK_CHALLENGE = 2 };
 struct puk_key {
     const uint8_t *key = nullptr;
     uint32_t len = 0;
-    uint8_t derived[TOKEN_KEY_MAX];
-
-    ~puk_key() { secure_wipe(derived, sizeof derived); }
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> derived;
 };
 
 int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *out, int which,
