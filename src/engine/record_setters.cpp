@@ -112,11 +112,11 @@ varnok_time_t get_passcode_time(void)
 
 const char *get_version(void)
 {
+    // Complete before the first call and never written, so concurrent
+    // callers race on nothing.
     static const char banner[] = "Varnok 1.1\n"
                                  "Built on Oct 24 2013\n" VARNOK_SETTING_RIGHTS_NOTICE "\n";
-    static char buffer[sizeof banner];
-    std::memcpy(buffer, banner, sizeof banner);
-    return buffer;
+    return banner;
 }
 
 } // extern "C"
