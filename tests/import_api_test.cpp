@@ -203,6 +203,25 @@ TEST(ImportApi, ValidityDatesAreCarriedOver)
     }
 }
 
+// A secret longer than a record holds is refused for its token alone:
+// cutting it would give another HMAC key.
+TEST(ImportApi, SecretTooLongForTheRecord)
+{
+    import imp(own_dir + "/long-secret.pskcxml");
+    ASSERT_EQ(imp.rc, 0);
+    ASSERT_EQ(imp.count, 2u);
+    pdata rec;
+    std::memset(&rec, 0x5A, sizeof rec);
+    EXPECT_EQ(read_pskc_rec(imp.handle, &rec, 0), VARNOK_E_UNSUPPORTED);
+    const pdata zero{};
+    EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0);
+    std::string text = stored_text(imp.handle, 1);
+    ASSERT_TRUE(load_enabled(text, rec));
+    ASSERT_EQ(encode_pdata(&rec), 0);
+    text = rec.text_area;
+    EXPECT_EQ(login(text, "755224"), 0);
+}
+
 // A tokenxml type without token type still imports; only its record is
 // refused, and the counter of the HOTP token is carried over as in PSKC.
 TEST(ImportApi, TokenxmlKindsWithoutTokenType)
