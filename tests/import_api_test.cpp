@@ -111,7 +111,7 @@ const figure_case figure_cases[] = {
      1000000000},
     {"figure7 password given", rfc_dir + "/figure7.pskcxml", rfc_dir + "/My Password 1", 1, 0,
      "123456", 8, "84755224", 1000000000},
-    {"figure9 unsigned", own_dir + "/figure9-unsigned.pskcxml", "", 1, 0, "123", 6, "755224",
+    {"figure9 unsigned", rfc_dir + "/figure9-unsigned.pskcxml", "", 1, 0, "123", 6, "755224",
      1000000000},
     // Valid in May 2006 (key 1) and April 2006 (key 4) only: checked mid-month.
     {"figure10 first", rfc_dir + "/figure10.pskcxml", "", 4, 0, "1", 8, "84755224", 1147651200},
