@@ -4,6 +4,7 @@
 #include "utlib/private_file.h"
 
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,46 +23,19 @@ using Strings = std::vector<std::string>;
 
 class PrivateOutputTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/private_output.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(scratch_.ok()); }
 
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-
+    std::string path(const std::string &name) const { return scratch_.path(name); }
     std::string make_file(const std::string &name, const std::string &content, mode_t mode) const
     {
-        const std::string p = path(name);
-        std::ofstream(p, std::ios::binary) << content;
-        chmod(p.c_str(), mode);
-        return p;
+        return scratch_.make_file(name, content, mode);
     }
+    static std::string content_of(const std::string &p) { return ScratchDir::content_of(p); }
+    static mode_t mode_of(const std::string &p) { return ScratchDir::mode_of(p); }
+    Strings names() const { return scratch_.names(); }
 
-    static std::string content_of(const std::string &p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    static mode_t mode_of(const std::string &p)
-    {
-        struct stat info {};
-        return lstat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-    }
-
-    // The directory's names, sorted, so that a leftover temporary shows.
-    Strings names() const
-    {
-        Strings list = list_dir(dir_);
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-
-    std::string dir_;
+    ScratchDir scratch_{"private_output"};
+    const std::string &dir_ = scratch_.dir();
 };
 
 std::string octal(mode_t mode)
@@ -186,11 +156,11 @@ TEST_F(PrivateOutputTest, FailedRenameKeepsWhatIsThere)
     EXPECT_FALSE(write_private_file(path("dir"), "secret"));
     EXPECT_FALSE(write_private_file(path("dir") + "/", "secret"));
     EXPECT_EQ(content_of(inner), "kept");
-    EXPECT_EQ(list_dir(path("dir")), (Strings{"inner"}));
+    EXPECT_EQ(list_dir(path("dir")), Strings{"inner"});
     const std::string file = make_file("file", "kept", 0644);
     EXPECT_FALSE(write_private_file(file + "/below", "secret"));
     EXPECT_EQ(content_of(file), "kept");
-    EXPECT_EQ(names(), (Strings{"dir/", "file"}));
+    EXPECT_EQ(names(), (Strings{"dir", "file"}));
 }
 
 } // namespace

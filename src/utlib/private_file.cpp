@@ -58,7 +58,8 @@ int create_temporary(const std::string &prefix, std::string &name)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
         name = temporary_name(prefix);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -144,7 +145,8 @@ bool write_private_file(const std::string &path, std::string_view content, mode_
     }
     if (sync) {
         const std::string dir = directory_prefix(path);
-        const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir_fd =
+            ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir_fd >= 0) {
             fsync(dir_fd);
             ::close(dir_fd);

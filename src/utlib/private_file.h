@@ -53,7 +53,7 @@ private:
 // not reported). False (errno from the failed step) when any open, fchmod,
 // write, fsync, close or rename fails: the temporary file is then removed
 // and whatever was at path is left as it was.
-bool write_private_file(const std::string &path, std::string_view content,
-                        mode_t mode = 0600, bool sync = false);
+bool write_private_file(const std::string &path, std::string_view content, mode_t mode = 0600,
+                        bool sync = false);
 
 #endif
