@@ -339,10 +339,12 @@ TEST_F(TokenxmlWrite, RefusalsWriteNothing)
         {"mode 4", "1.0", 4, "SN", false, KC_MODE_UNSUPPORTED},
         {"mode -1", "1.0", -1, "SN", false, KC_MODE_UNSUPPORTED},
         {"control character", "1.0", 0, "S\x1bN", false, KC_TEXT_UNWRITABLE},
+        {"no serial number", "1.0", 0, "", false, KC_NO_DEVICE},
         {"no directory", "1.0", 0, "SN", true, KC_FILE_WRITE},
     };
     for (const auto &c : cases) {
         Context ctx;
+        add_spec(ctx.c, "P");
         std::strcpy(ctx->version, c.version);
         ctx->protection.mode = c.mode;
         add_token(ctx.c, c.sn, "", "MTIz");
@@ -352,6 +354,20 @@ TEST_F(TokenxmlWrite, RefusalsWriteNothing)
         EXPECT_EQ(write_tokenxml(ctx.c, ""), KC_NO_PATH);
         EXPECT_TRUE(dir.names().empty()) << c.what;
     }
+
+    // What the reader refuses is not written either.
+    for (const char *id : {static_cast<const char *>(""), static_cast<const char *>(nullptr)}) {
+        Context ctx;
+        if (id != nullptr)
+            add_spec(ctx.c, id);
+        else
+            ctx->specs->push_back(nullptr);
+        EXPECT_EQ(write_tokenxml(ctx.c, dir.path("a.xml").c_str()), KC_NO_PROPERTIES_ID);
+    }
+    Context ctx;
+    ctx->tokens->push_back(nullptr);
+    EXPECT_EQ(write_tokenxml(ctx.c, dir.path("a.xml").c_str()), KC_NO_DEVICE);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST_F(TokenxmlWrite, PlainContainerReadsBack)

@@ -320,12 +320,17 @@ int write_tokenxml(tokenxml_context *context, const char *out_path)
         !set_protection_vars(engine, context, cipher_name))
         return KC_TEXT_UNWRITABLE;
     define_tokenxml_tables(engine);
+    // The reader refuses a spec without id and a token without serial.
     for (const key_spec *spec : *context->specs) {
+        if (spec == nullptr || spec->specid[0] == '\0')
+            return KC_NO_PROPERTIES_ID;
         const int rc = add_key_spec_row(engine, spec);
         if (rc != KC_OK)
             return rc;
     }
     for (const tokenxml_token *token : *context->tokens) {
+        if (token == nullptr || token->sn[0] == '\0')
+            return KC_NO_DEVICE;
         const int rc = add_key_pack_row(engine, cipher_name, token);
         if (rc != KC_OK)
             return rc;

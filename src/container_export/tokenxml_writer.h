@@ -35,7 +35,8 @@ void define_tokenxml_tables(utlib::Vedov &engine);
 
 // Append one row to key_spec_list from a profile (a NULL block gives "0"
 // for every number and empty texts), or to key_pack_list from a token with
-// the container's cipher word. KC_OK, or KC_TEXT_UNWRITABLE (no row added).
+// the container's cipher word. KC_OK, or KC_TEXT_UNWRITABLE (no row added);
+// KC_NO_RECORD for no token.
 int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec);
 int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenxml_token *token);
 
@@ -43,7 +44,9 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
 // version becomes "1.0" in the context, which is otherwise left as it is.
 // KC_NO_RECORD (no context), KC_NO_PATH, KC_BAD_VERSION (a version that
 // cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
-// to 3), KC_TEXT_UNWRITABLE, KC_FILE_WRITE (the file cannot be written).
+// to 3), KC_NO_PROPERTIES_ID (a profile without specid), KC_NO_DEVICE (a
+// token without serial number), KC_TEXT_UNWRITABLE, KC_FILE_WRITE (the file
+// cannot be written).
 int write_tokenxml(tokenxml_context *context, const char *out_path);
 
 #endif
