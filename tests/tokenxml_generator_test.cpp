@@ -66,33 +66,39 @@ void sm3_suites(key_spec &s)
 // three kinds that have them, and parameters of every group.
 const TokenCase every_kind[] = {
     {"HOTP-6", ALG_HOTP, 0, SECRET20, [](key_spec &s) { s.otplen = 6; }},
-    {"HOTP-8-C5", ALG_HOTP, 0, "0123456789abcdef0123", [](key_spec &s) {
+    {"HOTP-8-C5", ALG_HOTP, 0, "0123456789abcdef0123",
+     [](key_spec &s) {
          s.otplen = 8;
          s.initauthnum = 5;
      }},
     {"MBHOTP", ALG_HOTP, 1, SECRET32, [](key_spec &s) { s.otplen = 6; }},
-    {"TOTP", ALG_TOTP, 0, SECRET20, [](key_spec &s) {
+    {"TOTP", ALG_TOTP, 0, SECRET20,
+     [](key_spec &s) {
          s.otplen = 6;
          s.intervaltime = 30;
      }},
-    {"MBTOTP", ALG_TOTP, 1, SECRET20, [](key_spec &s) {
+    {"MBTOTP", ALG_TOTP, 1, SECRET20,
+     [](key_spec &s) {
          s.otplen = 8;
          s.begintime = 1000;
          s.intervaltime = 60;
      }},
     {"RV5", ALG_RV5, 0, SECRET20, rv5_suites},
-    {"MBRV5", ALG_RV5, 1, SECRET32, [](key_spec &s) {
+    {"MBRV5", ALG_RV5, 1, SECRET32,
+     [](key_spec &s) {
          rv5_suites(s);
          s.puk1mode = 1;
          s.puk1len = 6;
          s.puk1itv = 7200;
      }},
     {"SM3TOTP", ALG_TOTP_SM3, 0, SECRET32, [](key_spec &s) { s.intervaltime = 60; }},
-    {"SMS", ALG_SMSOTP, 0, SECRET20, [](key_spec &s) {
+    {"SMS", ALG_SMSOTP, 0, SECRET20,
+     [](key_spec &s) {
          s.otplen = 6;
          s.intervaltime = 600;
      }},
-    {"RV5SM3", ALG_RV5SM3, 0, SECRET32, [](key_spec &s) {
+    {"RV5SM3", ALG_RV5SM3, 0, SECRET32,
+     [](key_spec &s) {
          sm3_suites(s);
          s.updatemode = 1;
          s.updateresplen = 8;
@@ -104,20 +110,24 @@ const TokenCase every_kind[] = {
          s.puk2len = 6;
          s.puk2itv = 1800;
      }},
-    {"VXSM3", ALG_VXTOTP_SM3, 0, SECRET32, [](key_spec &s) {
+    {"VXSM3", ALG_VXTOTP_SM3, 0, SECRET32,
+     [](key_spec &s) {
          s.begintime = 1262304000;
          s.intervaltime = 60;
      }},
-    {"VXSHA1", ALG_VXTOTP_SHA1, 0, SECRET20, [](key_spec &s) {
+    {"VXSHA1", ALG_VXTOTP_SHA1, 0, SECRET20,
+     [](key_spec &s) {
          s.begintime = 1262304000;
          s.intervaltime = 60;
          s.otplen = 8;
      }},
-    {"CARD", ALG_NORMALCARD, 0, SECRET20, [](key_spec &s) {
+    {"CARD", ALG_NORMALCARD, 0, SECRET20,
+     [](key_spec &s) {
          s.initauthnum = 1;
          s.maxauthcnt = 30;
      }},
-    {"MATRIX", ALG_MATRIXCARD, 0, SECRET20, [](key_spec &s) {
+    {"MATRIX", ALG_MATRIXCARD, 0, SECRET20,
+     [](key_spec &s) {
          s.otplen = 3;
          s.maxauthcnt = 1000;
          s.cardrow = 8;
@@ -125,18 +135,21 @@ const TokenCase every_kind[] = {
          std::strcpy(s.rowstart, "A");
          std::strcpy(s.colstart, "1");
      }},
-    {"HACARD", ALG_HACARD, 0, SECRET20, [](key_spec &s) {
+    {"HACARD", ALG_HACARD, 0, SECRET20,
+     [](key_spec &s) {
          s.otplen = 5;
          s.halen = 3;
          s.haformat = 2;
          s.initauthnum = 1;
          s.maxauthcnt = 30;
      }},
-    {"RV5H", ALG_RV5H, 0, SECRET20, [](key_spec &s) {
+    {"RV5H", ALG_RV5H, 0, SECRET20,
+     [](key_spec &s) {
          rv5_suites(s);
          s.maxcounter = -1;
      }},
-    {"RV5HSM3", ALG_RV5HSM3, 0, SECRET32, [](key_spec &s) {
+    {"RV5HSM3", ALG_RV5HSM3, 0, SECRET32,
+     [](key_spec &s) {
          sm3_suites(s);
          s.updatemode = 3;
          s.updateresplen = 12;
@@ -144,12 +157,14 @@ const TokenCase every_kind[] = {
          s.puk1mode = 2;
          s.puk1len = 6;
      }},
-    {"RV5TH", ALG_RV5TH, 0, SECRET20, [](key_spec &s) {
+    {"RV5TH", ALG_RV5TH, 0, SECRET20,
+     [](key_spec &s) {
          rv5_suites(s);
          s.maxcounter = 9;
          s.atid = 3;
      }},
-    {"RV5THSM3", ALG_RV5THSM3, 0, SECRET32, [](key_spec &s) {
+    {"RV5THSM3", ALG_RV5THSM3, 0, SECRET32,
+     [](key_spec &s) {
          sm3_suites(s);
          s.maxcounter = 9;
          s.updatemode = 4;
@@ -168,11 +183,11 @@ struct RecordType {
 };
 
 const RecordType record_types[] = {
-    {ALG_HOTP, 0, 7, 0},        {ALG_TOTP, 1, 8, 0},         {ALG_RV5, 2, 9, 0},
-    {ALG_TOTP_SM3, 6, 6, 66},   {ALG_SMSOTP, 19, 19, 0},     {ALG_RV5SM3, 5, 5, 66},
+    {ALG_HOTP, 0, 7, 0},          {ALG_TOTP, 1, 8, 0},          {ALG_RV5, 2, 9, 0},
+    {ALG_TOTP_SM3, 6, 6, 66},     {ALG_SMSOTP, 19, 19, 0},      {ALG_RV5SM3, 5, 5, 66},
     {ALG_VXTOTP_SM3, 17, 17, 66}, {ALG_VXTOTP_SHA1, 18, 18, 0}, {ALG_NORMALCARD, 20, 20, 0},
-    {ALG_MATRIXCARD, 21, 21, 0}, {ALG_HACARD, 22, 22, 0},     {ALG_RV5H, 10, 10, 0},
-    {ALG_RV5HSM3, 11, 11, 66},  {ALG_RV5TH, 12, 12, 0},      {ALG_RV5THSM3, 13, 13, 66},
+    {ALG_MATRIXCARD, 21, 21, 0},  {ALG_HACARD, 22, 22, 0},      {ALG_RV5H, 10, 10, 0},
+    {ALG_RV5HSM3, 11, 11, 66},    {ALG_RV5TH, 12, 12, 0},       {ALG_RV5THSM3, 13, 13, 66},
 };
 
 const RecordType &record_type(uint32_t kind)
@@ -226,8 +241,8 @@ public:
 
 // What the import must give for a token: its kind, serial, secret in
 // uppercase, dates and the parameters of its block, field by field.
-void expect_record(const pskc_record &r, const TokenCase &c, const key_spec &s,
-                   uint32_t birth = 0, uint32_t death = 0)
+void expect_record(const pskc_record &r, const TokenCase &c, const key_spec &s, uint32_t birth = 0,
+                   uint32_t death = 0)
 {
     SCOPED_TRACE(c.sn);
     EXPECT_EQ(r.algorithm_kind, c.kind);
@@ -326,8 +341,8 @@ TEST_F(TokenxmlGenerate, EveryKindRoundTripsUnderEveryProtection)
                 tokens.add(c);
             tokens.list[0]->birth = 1262304000;
             tokens.list[0]->death = 1893456000;
-            const std::string path = dir.path("rt" + std::to_string(type) + "_" +
-                                              std::to_string(with_mac_key) + ".xml");
+            const std::string path =
+                dir.path("rt" + std::to_string(type) + "_" + std::to_string(with_mac_key) + ".xml");
             ASSERT_EQ(generate_tokenxml(path.c_str(), type, cert_path_of(type), &tokens.list,
                                         with_mac_key, 0, 1000),
                       KC_OK);
@@ -335,8 +350,8 @@ TEST_F(TokenxmlGenerate, EveryKindRoundTripsUnderEveryProtection)
             EXPECT_EQ(ScratchDir::content_of(path).find("<mackey") != std::string::npos, mac_key);
 
             RecordList records;
-            ASSERT_EQ(read_tokenxml_records(path.c_str(), key_path_of(type), nullptr,
-                                            &records.list, 0, 0xFFFFFFFFu),
+            ASSERT_EQ(read_tokenxml_records(path.c_str(), key_path_of(type), nullptr, &records.list,
+                                            0, 0xFFFFFFFFu),
                       KC_OK);
             ASSERT_EQ(records.list.size(), std::size(every_kind));
             for (std::size_t i = 0; i < std::size(every_kind); ++i) {
@@ -391,8 +406,8 @@ TEST_F(TokenxmlGenerate, EveryOutputWellFormed)
                       KC_OK);
             EXPECT_TRUE(xmllint_accepts(path)) << type << " " << with_mac_key;
             RecordList records;
-            ASSERT_EQ(read_tokenxml_records(path.c_str(), key_path_of(type), nullptr,
-                                            &records.list, 0, 0xFFFFFFFFu),
+            ASSERT_EQ(read_tokenxml_records(path.c_str(), key_path_of(type), nullptr, &records.list,
+                                            0, 0xFFFFFFFFu),
                       KC_OK);
             ASSERT_EQ(records.list.size(), std::size(every_kind) + 2);
             EXPECT_STREQ(records.list[std::size(every_kind)]->serial, "<sn a=\"1\">&amp;");
@@ -423,10 +438,10 @@ TEST_F(TokenxmlGenerate, ProfilesSharedOnlyByEqualParameters)
     EXPECT_NE(text.find("<spec id=\"HOTP01_KPID\">"), std::string::npos);
     EXPECT_NE(text.find("<spec id=\"HOTP02_KPID\">"), std::string::npos);
     EXPECT_EQ(text.find("<spec id=", text.find("HOTP02_KPID") + 1), std::string::npos);
-    for (const char *ref : {"<token sn=\"A\" specid=\"HOTP01_KPID\"",
-                            "<token sn=\"B\" specid=\"HOTP01_KPID\"",
-                            "<token sn=\"C\" specid=\"HOTP02_KPID\"",
-                            "<token sn=\"D\" specid=\"nospec\"", "<token sn=\"E\" specid=\"nospec\""})
+    for (const char *ref :
+         {"<token sn=\"A\" specid=\"HOTP01_KPID\"", "<token sn=\"B\" specid=\"HOTP01_KPID\"",
+          "<token sn=\"C\" specid=\"HOTP02_KPID\"", "<token sn=\"D\" specid=\"nospec\"",
+          "<token sn=\"E\" specid=\"nospec\""})
         EXPECT_NE(text.find(ref), std::string::npos) << ref;
     EXPECT_NE(text.find("<initauthnum>5</initauthnum>"), std::string::npos);
 
@@ -568,9 +583,9 @@ TEST_F(TokenxmlGenerate, ArgumentsAndRanges)
         {5, "", 0, 5, KC_KEY_FILE_UNNAMED},
     };
     for (const auto &c : nothing_written) {
-        EXPECT_EQ(generate_tokenxml(path.c_str(), c.type, c.key_path, &tokens.list, 0, c.start,
-                                    c.count),
-                  c.rc)
+        EXPECT_EQ(
+            generate_tokenxml(path.c_str(), c.type, c.key_path, &tokens.list, 0, c.start, c.count),
+            c.rc)
             << c.type;
         EXPECT_TRUE(dir.names().empty()) << c.type;
     }
@@ -597,7 +612,7 @@ TEST_F(TokenxmlGenerate, GeneratedKeyAndPasswordFiles)
         const char *key_file;
         std::size_t size;
     } cases[] = {
-        {1, "tokens.xml", "tokens_KEY.bin", 24}, {2, "a.b.xml", "a.b_KEY.bin", 16},
+        {1, "tokens.xml", "tokens_KEY.bin", 24},   {2, "a.b.xml", "a.b_KEY.bin", 16},
         {4, ".xml", "VELTRAX_OTP_KC_KEY.bin", 32}, {7, "k.xml", "k_KEY.bin", 32},
         {9, "noext", "noext_KEY.bin", 32},
     };
@@ -659,16 +674,16 @@ TEST_F(TokenxmlGenerate, CallersKeyFiles)
         Tokens tokens;
         tokens.add("SN", ALG_TOTP, SECRET20, [](key_spec &s) { s.intervaltime = 60; });
         const std::string path = dir.path("given.xml");
-        ASSERT_EQ(generate_tokenxml(path.c_str(), c.type, c.key_path.c_str(), &tokens.list, 0, 0,
-                                    1),
-                  KC_OK);
+        ASSERT_EQ(
+            generate_tokenxml(path.c_str(), c.type, c.key_path.c_str(), &tokens.list, 0, 0, 1),
+            KC_OK);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"given.xml"});
         EXPECT_NE(ScratchDir::content_of(path).find(std::string("<keyname>") + c.key_name),
                   std::string::npos);
         RecordList records;
-        ASSERT_EQ(read_tokenxml_records(path.c_str(), c.key_path.c_str(), nullptr, &records.list,
-                                        0, 1),
-                  KC_OK);
+        ASSERT_EQ(
+            read_tokenxml_records(path.c_str(), c.key_path.c_str(), nullptr, &records.list, 0, 1),
+            KC_OK);
         ASSERT_EQ(records.list.size(), 1u);
         EXPECT_STREQ(records.list[0]->secret, upper(SECRET20).c_str());
     }
@@ -701,9 +716,9 @@ TEST_F(TokenxmlGenerate, FailuresLeaveNothingBehind)
         tokens.add(c.serial, ALG_HOTP, secret.c_str());
         tokens.list[1]->macvalue = strdup("kept");
         const std::string path = dir.path(c.container);
-        EXPECT_EQ(generate_tokenxml(path.c_str(), c.type, cert_path_of(c.type), &tokens.list, 0,
-                                    0, 2),
-                  c.rc)
+        EXPECT_EQ(
+            generate_tokenxml(path.c_str(), c.type, cert_path_of(c.type), &tokens.list, 0, 0, 2),
+            c.rc)
             << c.what;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"}) << c.what;
         EXPECT_STREQ(tokens.list[0]->seed, SECRET20) << c.what;

@@ -219,8 +219,8 @@ TEST(TokenxmlRows, NullProfileGivesZerosAndEmptyTexts)
     define_tokenxml_tables(engine);
     ASSERT_EQ(add_key_spec_row(engine, nullptr), KC_OK);
     Row want(KEY_SPEC_FIELD_COUNT, "0");
-    for (const char *text : {"specid", "signsuite", "cvssuite", "crsuite", "initauthnum",
-                             "rowstart", "colstart"})
+    for (const char *text :
+         {"specid", "signsuite", "cvssuite", "crsuite", "initauthnum", "rowstart", "colstart"})
         want[static_cast<std::size_t>(engine.field_index("key_spec_list", text))] = "";
     EXPECT_EQ(only_row(engine, "key_spec_list"), want);
 }
@@ -393,9 +393,9 @@ TEST_F(TokenxmlWrite, PlainContainerReadsBack)
     EXPECT_EQ(ScratchDir::mode_of(path), 0600u);
 
     const std::string text = ScratchDir::content_of(path);
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tokenxml version=\"1.0\">\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tokenxml version=\"1.0\">\n", 0),
+        0u);
     EXPECT_EQ(text.find("<encryptionkey"), std::string::npos);
     EXPECT_EQ(text.find("<mackey"), std::string::npos);
     EXPECT_EQ(text.find("<macvalue"), std::string::npos);
@@ -432,8 +432,9 @@ TEST_F(TokenxmlWrite, ProtectionPartByMode)
         {PROTECT_PSK,
          CIPHER_AES128_CBC,
          nullptr,
-         {"<encryptionkey type=\"symmetric\" cipher=\"aes128-cbc\">", "<keyname>k_KEY.bin</keyname>",
-          "<macvalue>bWFj</macvalue>", "<seed cipher=\"aes128-cbc\">"},
+         {"<encryptionkey type=\"symmetric\" cipher=\"aes128-cbc\">",
+          "<keyname>k_KEY.bin</keyname>", "<macvalue>bWFj</macvalue>",
+          "<seed cipher=\"aes128-cbc\">"},
          {"<mackey", "<salt>", "<cert>"}},
         {PROTECT_PSK,
          CIPHER_TRIPLEDES_CBC,

@@ -216,8 +216,8 @@ int protect_secret(tokenxml_context *context, const SecretBytes &secret, tokenxm
         base64_decode_text(out->seed, static_cast<int>(std::strlen(out->seed)), &cipher_len);
     if (cipher == nullptr)
         return KC_BAD_CIPHER_TEXT;
-    rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher,
-                           static_cast<int>(cipher_len), &out->macvalue);
+    rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher, static_cast<int>(cipher_len),
+                           &out->macvalue);
     std::free(cipher);
     return rc;
 }

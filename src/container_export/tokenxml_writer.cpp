@@ -11,20 +11,20 @@
 #include <vector>
 
 const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT] = {
-    "specid",     "tokentype",  "algid",       "otplen",     "begintime",  "intervaltime",
+    "specid",     "tokentype",  "algid",       "otplen",     "begintime",   "intervaltime",
     "maxcounter", "signsuite",  "cvssuite",    "crsuite",    "initauthnum", "maxauthcnt",
-    "halen",      "haformat",   "cardrow",     "cardcol",    "rowstart",   "colstart",
-    "lifetime",   "updatemode", "updatelimit", "upkresplen", "puk1mode",   "puk1len",
+    "halen",      "haformat",   "cardrow",     "cardcol",    "rowstart",    "colstart",
+    "lifetime",   "updatemode", "updatelimit", "upkresplen", "puk1mode",    "puk1len",
     "puk1itv",    "puk2mode",   "puk2len",     "puk2itv",    "atid",
 };
 
 const char *const key_pack_fields[KEY_PACK_FIELD_COUNT] = {
-    "sn",          "specid",     "physicaltype", "enc_uri",    "tk_key",     "tk_mac",
-    "tk_birth",    "tk_death",   "usespec",      "tokentype",  "algid",      "otplen",
-    "begintime",   "intervaltime", "maxcounter", "signsuite",  "cvssuite",   "crsuite",
-    "initauthnum", "maxauthcnt", "halen",        "haformat",   "cardrow",    "cardcol",
-    "rowstart",    "colstart",   "lifetime",     "updatemode", "updatelimit", "upkresplen",
-    "puk1mode",    "puk1len",    "puk1itv",      "puk2mode",   "puk2len",    "puk2itv",
+    "sn",          "specid",       "physicaltype", "enc_uri",    "tk_key",      "tk_mac",
+    "tk_birth",    "tk_death",     "usespec",      "tokentype",  "algid",       "otplen",
+    "begintime",   "intervaltime", "maxcounter",   "signsuite",  "cvssuite",    "crsuite",
+    "initauthnum", "maxauthcnt",   "halen",        "haformat",   "cardrow",     "cardcol",
+    "rowstart",    "colstart",     "lifetime",     "updatemode", "updatelimit", "upkresplen",
+    "puk1mode",    "puk1len",      "puk1itv",      "puk2mode",   "puk2len",     "puk2itv",
     "atid",
 };
 
@@ -247,8 +247,10 @@ const char *tokenxml_cipher_name(int cipher_kind)
 
 void define_tokenxml_tables(utlib::Vedov &engine)
 {
-    define_table(engine, SPEC_TABLE, key_spec_fields, std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
-    define_table(engine, PACK_TABLE, key_pack_fields, std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
+    define_table(engine, SPEC_TABLE, key_spec_fields,
+                 std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
+    define_table(engine, PACK_TABLE, key_pack_fields,
+                 std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
 }
 
 int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
