@@ -325,6 +325,32 @@ TEST(VedovRender, EmptyTemplateKeepsEarlierMessages)
     EXPECT_TRUE(v.errors().empty());
 }
 
+// Nesting far deeper than a call stack would allow.
+TEST(VedovRender, DeepNestingAndLongLookupChains)
+{
+    constexpr int depth = 200000;
+    std::string templ;
+    for (int i = 0; i < depth; ++i)
+        templ += "([#IF 1])";
+    templ += "([#FOR u])([.$v])([#ENDFOR])";
+    for (int i = 0; i < depth; ++i)
+        templ += "([#ENDIF])";
+    Vedov v;
+    fill_sample_data(v);
+    v.templet(templ);
+    EXPECT_EQ(v.output_string(), "xy");
+    EXPECT_TRUE(v.errors().empty());
+
+    std::string chain = "([#IF 1])([";
+    for (int i = 0; i < depth; ++i)
+        chain += "%CURSOR@";
+    chain += "t])([#ENDIF])";
+    v.templet(chain);
+    EXPECT_EQ(v.output_string(), "1");
+    EXPECT_TRUE(v.errors().empty());
+    EXPECT_EQ(table_names(v), ",1,e,t,u");
+}
+
 // Shaped like the key-container writers' templates: branches two deep in a
 // loop over the packages, chosen by numeric values.
 TEST(VedovRender, ContainerShapedTemplate)
