@@ -31,8 +31,8 @@ namespace {
 std::string base64(const unsigned char *data, std::size_t len)
 {
     std::string out(4 * ((len + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(&out[0]), data,
-                                  static_cast<int>(len));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char *>(&out[0]), data, static_cast<int>(len));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -78,8 +78,7 @@ void write_container(const std::string &path, int n, const unsigned char *key)
                      "      <xenc:CipherData><xenc:CipherValue>%s</xenc:CipherValue>"
                      "</xenc:CipherData></MACKey>\n  </MACMethod>\n",
                      aes_method,
-                     base64(reinterpret_cast<const unsigned char *>(wrapped.data()),
-                            wrapped.size())
+                     base64(reinterpret_cast<const unsigned char *>(wrapped.data()), wrapped.size())
                          .c_str());
     }
     for (int i = 0; i < n; i++) {
@@ -100,17 +99,18 @@ void write_container(const std::string &path, int n, const unsigned char *key)
                     "</xenc:CipherValue></xenc:CipherData></EncryptedValue><ValueMAC>" +
                     base64(mac, mac_len) + "</ValueMAC>";
         }
-        std::fprintf(f,
-                     "  <KeyPackage>\n"
-                     "    <DeviceInfo><Manufacturer>Bench</Manufacturer>"
-                     "<SerialNo>%08d</SerialNo></DeviceInfo>\n"
-                     "    <Key Id=\"K%08d\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\">\n"
-                     "      <AlgorithmParameters><ResponseFormat Length=\"6\" "
-                     "Encoding=\"DECIMAL\"/></AlgorithmParameters>\n"
-                     "      <Data><Secret>%s</Secret>"
-                     "<Counter><PlainValue>0</PlainValue></Counter></Data>\n"
-                     "    </Key>\n  </KeyPackage>\n",
-                     i, i, value.c_str());
+        std::fprintf(
+            f,
+            "  <KeyPackage>\n"
+            "    <DeviceInfo><Manufacturer>Bench</Manufacturer>"
+            "<SerialNo>%08d</SerialNo></DeviceInfo>\n"
+            "    <Key Id=\"K%08d\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\">\n"
+            "      <AlgorithmParameters><ResponseFormat Length=\"6\" "
+            "Encoding=\"DECIMAL\"/></AlgorithmParameters>\n"
+            "      <Data><Secret>%s</Secret>"
+            "<Counter><PlainValue>0</PlainValue></Counter></Data>\n"
+            "    </Key>\n  </KeyPackage>\n",
+            i, i, value.c_str());
     }
     std::fputs("</KeyContainer>\n", f);
     std::fclose(f);
@@ -278,9 +278,9 @@ void run_bench(benchmark::State &state, long (*run)(const std::string &))
         benchmark::DoNotOptimize(r);
     }
     state.counters["keys"] = key_counts[which];
-    state.counters["s_per_10k_keys"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * key_counts[which] / 10000.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_10k_keys"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * key_counts[which] / 10000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_kB"] = added_peak_kb(run, path);
 }
 

@@ -24,10 +24,10 @@
 static const char *kind_name(uint32_t type)
 {
     static const char *const names[] = {
-        "hotp",   "totp",   "rv5",     "",           "",          "rv5sm3",
-        "totpsm3", "mbhotp", "mbtotp", "mbrv5",      "rv5h",      "rv5hsm3",
-        "rv5th",  "rv5th_sm3", "rv5th_sm3_kdz", "", "",           "vxtotp (SM3)",
-        "vxtotp (SHA-1)", "smsotp", "normalcd", "matrixcd", "hacd",
+        "hotp",           "totp",      "rv5",           "",         "",     "rv5sm3",
+        "totpsm3",        "mbhotp",    "mbtotp",        "mbrv5",    "rv5h", "rv5hsm3",
+        "rv5th",          "rv5th_sm3", "rv5th_sm3_kdz", "",         "",     "vxtotp (SM3)",
+        "vxtotp (SHA-1)", "smsotp",    "normalcd",      "matrixcd", "hacd",
     };
     return type < sizeof names / sizeof names[0] && names[type][0] != '\0' ? names[type] : "?";
 }

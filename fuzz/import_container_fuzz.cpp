@@ -39,11 +39,14 @@ struct scratch {
         require(mkdtemp(tmpl) != nullptr);
         dir = tmpl;
         container = dir + "/container.xml";
-        // The names RFC 6030 figures 6 and 7 give their key and password.
+        // The names RFC 6030 figures 6 and 7 give their key and password;
+        // the key starts with figure 6's and is long enough for every cipher.
         psk = dir + "/Pre-shared-key";
         password = dir + "/My Password 1";
-        const unsigned char key[16] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56,
-                                       0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12};
+        const unsigned char key[32] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56,
+                                       0x78, 0x90, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12,
+                                       0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
+                                       0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10};
         write_file(psk, key, sizeof key);
         write_file(password, "qwerty", 6);
         rsa_key = std::string(VARNOK_TESTDATA_DIR) + "/keys/rsa-key.pem";

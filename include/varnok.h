@@ -364,10 +364,12 @@ VARNOK_API int init_pskc(const char *container_path, const char *key_path,
  * key set now, ready to store.  rec->key then holds the token secret in
  * plain: wipe the record once its text is stored.  16 for a NULL handle or
  * rec; 501 when index is not below the count (rec untouched); 10 for a
- * token whose algorithm has no token type here (a PIN key, an unknown
- * algorithm) or whose secret is longer than 64 bytes (rec all zero). */
+ * token whose algorithm has no token type here (a PIN key, a tokenxml type
+ * or hash not listed) or whose secret is longer than 64 bytes (rec all
+ * zero); the other records still convert. */
 VARNOK_API int read_pskc_rec(void *handle, pdata *rec, unsigned index);
-/* Releases the handle and every record in it (secrets wiped); 16 for NULL. */
+/* Releases the handle and every record in it (secrets wiped); the handle is
+ * not used again.  16 for NULL. */
 VARNOK_API int uninit_pskc(void *handle);
 
 #ifdef __cplusplus

@@ -30,18 +30,18 @@ const char *c_str_or_null(const std::string &s)
 }
 
 // One import handle, released at the end of the scope.
-struct import {
+struct imported {
     int rc = -1;
     void *handle = nullptr;
     unsigned count = 0;
 
-    import(const std::string &path, const std::string &key = "", const char *secret = nullptr)
+    imported(const std::string &path, const std::string &key = "", const char *secret = nullptr)
     {
         rc = init_pskc(path.c_str(), c_str_or_null(key), secret, &handle, &count);
     }
-    import(const import &) = delete;
-    import &operator=(const import &) = delete;
-    ~import()
+    imported(const imported &) = delete;
+    imported &operator=(const imported &) = delete;
+    ~imported()
     {
         if (handle != nullptr)
             uninit_pskc(handle);
@@ -66,8 +66,7 @@ bool load_enabled(const std::string &text, pdata &rec)
     if (text.empty() || text.size() >= sizeof rec.text_area)
         return false;
     std::memcpy(rec.text_area, text.c_str(), text.size() + 1);
-    return decode_pdata(&rec) == 0 && set_user_login(&rec, "alice") == 0 &&
-           enable_token(&rec) == 0;
+    return decode_pdata(&rec) == 0 && set_user_login(&rec, "alice") == 0 && enable_token(&rec) == 0;
 }
 
 // One login: load, verify, store again.
@@ -87,12 +86,12 @@ int login(std::string &text, const char *otp, varnok_time_t now = 1000000000)
 struct figure_case {
     const char *name;
     std::string path;
-    std::string key;  // empty: the file the container names, beside it
+    std::string key; // empty: the file the container names, beside it
     unsigned count;
     unsigned index;
     const char *serial;
     uint32_t otp_len;
-    const char *otp;  // of counter 0
+    const char *otp; // of counter 0
     varnok_time_t now;
     const char *pass_phrase = nullptr;
 };
@@ -108,19 +107,19 @@ const figure_case figure_cases[] = {
      1000000000},
     {"figure6 key given", rfc_dir + "/figure6.pskcxml", rfc_dir + "/Pre-shared-key", 1, 0,
      "12345678", 8, "84755224", 1000000000},
-    {"figure7 password beside", rfc_dir + "/figure7.pskcxml", "", 1, 0, "123456", 8,
-     "84755224", 1000000000},
+    {"figure7 password beside", rfc_dir + "/figure7.pskcxml", "", 1, 0, "123456", 8, "84755224",
+     1000000000},
     {"figure7 password given", rfc_dir + "/figure7.pskcxml", rfc_dir + "/My Password 1", 1, 0,
      "123456", 8, "84755224", 1000000000},
-    {"figure9 unsigned", own_dir + "/figure9-unsigned.pskcxml", "", 1, 0, "123", 6, "755224",
+    {"figure9 unsigned", rfc_dir + "/figure9-unsigned.pskcxml", "", 1, 0, "123", 6, "755224",
      1000000000},
     // Valid in May 2006 (key 1) and April 2006 (key 4) only: checked mid-month.
     {"figure10 first", rfc_dir + "/figure10.pskcxml", "", 4, 0, "1", 8, "84755224", 1147651200},
     {"figure10 last", rfc_dir + "/figure10.pskcxml", "", 4, 3, "4", 8, "84755224", 1145059200},
     {"draft hotp", own_dir + "/draft-hotp.pskcxml", "", 2, 0, "draft-hotp-1", 6, "755224",
      1000000000},
-    {"draft totp", pskc_dir + "/draft-hoyer-keyprov-pskc-algorithm-profiles-01/totp.pskcxml", "",
-     1, 0, "987654323", 6, "254676", 59},
+    {"draft totp", pskc_dir + "/draft-hoyer-keyprov-pskc-algorithm-profiles-01/totp.pskcxml", "", 1,
+     0, "987654323", 6, "254676", 59},
     {"rsa pem", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key.pem", 1, 0, "rsa-hotp-1", 6,
      "755224", 1000000000},
     {"rsa pem with pass phrase", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key-encrypted.pem",
@@ -128,16 +127,14 @@ const figure_case figure_cases[] = {
     {"rsa pkcs12", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key.p12", 1, 0, "rsa-hotp-1", 6,
      "755224", 1000000000, "fixture-pass"},
     // tokenxml in every protection mode; tokens valid from 2020 on.
-    {"tokenxml plain", tokenxml_dir + "/plain.xml", "", 2, 0, "PLAIN0001", 6, "755224",
-     1700000000},
+    {"tokenxml plain", tokenxml_dir + "/plain.xml", "", 2, 0, "PLAIN0001", 6, "755224", 1700000000},
     {"tokenxml key file beside", tokenxml_dir + "/psk.xml", "", 2, 0, "PSK0001", 6, "755224",
      1700000000},
     {"tokenxml key file given", tokenxml_dir + "/psk.xml", tokenxml_dir + "/psk-3des.key", 2, 0,
      "PSK0001", 6, "755224", 1700000000},
     {"tokenxml MAC key", tokenxml_dir + "/psk-mackey.xml", "", 2, 0, "MAC0001", 6, "755224",
      1700000000},
-    {"tokenxml password", tokenxml_dir + "/pbe.xml", "", 2, 0, "PBE0001", 6, "755224",
-     1700000000},
+    {"tokenxml password", tokenxml_dir + "/pbe.xml", "", 2, 0, "PBE0001", 6, "755224", 1700000000},
     {"tokenxml password given", tokenxml_dir + "/pbe.xml", tokenxml_dir + "/pbe.password", 2, 0,
      "PBE0001", 6, "755224", 1700000000},
     {"tokenxml rsa", tokenxml_dir + "/rsa.xml", keys_dir + "/rsa-key.pem", 2, 0, "RSA0001", 6,
@@ -148,7 +145,7 @@ TEST(ImportApi, ContainersVerifyEndToEnd)
 {
     for (const figure_case &c : figure_cases) {
         SCOPED_TRACE(c.name);
-        import imp(c.path, c.key, c.pass_phrase);
+        imported imp(c.path, c.key, c.pass_phrase);
         ASSERT_EQ(imp.rc, 0);
         ASSERT_NE(imp.handle, nullptr);
         EXPECT_EQ(imp.count, c.count);
@@ -169,7 +166,7 @@ TEST(ImportApi, ContainersVerifyEndToEnd)
 
 TEST(ImportApi, CounterIsCarriedOver)
 {
-    import imp(own_dir + "/hotp-counter5.pskcxml");
+    imported imp(own_dir + "/hotp-counter5.pskcxml");
     ASSERT_EQ(imp.rc, 0);
     pdata rec;
     ASSERT_TRUE(load_enabled(stored_text(imp.handle, 0), rec));
@@ -189,13 +186,13 @@ TEST(ImportApi, CounterIsCarriedOver)
 // The key's Policy dates bound the imported token's validity.
 TEST(ImportApi, ValidityDatesAreCarriedOver)
 {
-    import imp(rfc_dir + "/figure10.pskcxml");
+    imported imp(rfc_dir + "/figure10.pskcxml");
     ASSERT_EQ(imp.rc, 0);
     pdata rec;
     const std::string stored = stored_text(imp.handle, 0);
     ASSERT_TRUE(load_enabled(stored, rec));
-    EXPECT_EQ(rec.birth, 1146441600u);  // 2006-05-01T00:00:00Z
-    EXPECT_EQ(rec.death, 1149033600u);  // 2006-05-31T00:00:00Z
+    EXPECT_EQ(rec.birth, 1146441600u); // 2006-05-01T00:00:00Z
+    EXPECT_EQ(rec.death, 1149033600u); // 2006-05-31T00:00:00Z
     ASSERT_EQ(encode_pdata(&rec), 0);
     for (varnok_time_t now : {1146441599, 1149033601}) {
         std::string text = rec.text_area;
@@ -203,11 +200,30 @@ TEST(ImportApi, ValidityDatesAreCarriedOver)
     }
 }
 
+// A secret longer than a record holds is refused for its token alone:
+// cutting it would give another HMAC key.
+TEST(ImportApi, SecretTooLongForTheRecord)
+{
+    imported imp(own_dir + "/long-secret.pskcxml");
+    ASSERT_EQ(imp.rc, 0);
+    ASSERT_EQ(imp.count, 2u);
+    pdata rec;
+    std::memset(&rec, 0x5A, sizeof rec);
+    EXPECT_EQ(read_pskc_rec(imp.handle, &rec, 0), VARNOK_E_UNSUPPORTED);
+    const pdata zero{};
+    EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0);
+    std::string text = stored_text(imp.handle, 1);
+    ASSERT_TRUE(load_enabled(text, rec));
+    ASSERT_EQ(encode_pdata(&rec), 0);
+    text = rec.text_area;
+    EXPECT_EQ(login(text, "755224"), 0);
+}
+
 // A tokenxml type without token type still imports; only its record is
 // refused, and the counter of the HOTP token is carried over as in PSKC.
 TEST(ImportApi, TokenxmlKindsWithoutTokenType)
 {
-    import imp(own_dir + "/tokenxml-kinds.xml");
+    imported imp(own_dir + "/tokenxml-kinds.xml");
     ASSERT_EQ(imp.rc, 0);
     ASSERT_EQ(imp.count, 3u);
     const pdata zero{};
@@ -221,13 +237,13 @@ TEST(ImportApi, TokenxmlKindsWithoutTokenType)
     EXPECT_EQ(rec.auth_base, 5u);
     ASSERT_EQ(encode_pdata(&rec), 0);
     std::string text = rec.text_area;
-    EXPECT_EQ(login(text, "338314"), VARNOK_E_PASSWORD);  // counter 4
-    EXPECT_EQ(login(text, "254676"), 0);                  // counter 5
+    EXPECT_EQ(login(text, "338314"), VARNOK_E_PASSWORD); // counter 4
+    EXPECT_EQ(login(text, "254676"), 0);                 // counter 5
 }
 
 TEST(ImportApi, IndexKindAndArguments)
 {
-    import imp(own_dir + "/draft-hotp.pskcxml");
+    imported imp(own_dir + "/draft-hotp.pskcxml");
     ASSERT_EQ(imp.rc, 0);
     ASSERT_EQ(imp.count, 2u);
 
@@ -251,9 +267,9 @@ TEST(ImportApi, IndexKindAndArguments)
     void *handle = &rec;
     unsigned count = 7;
     EXPECT_EQ(init_pskc(nullptr, nullptr, nullptr, &handle, &count), VARNOK_E_IMPORT_ARGUMENT);
-    EXPECT_EQ(init_pskc((own_dir + "/draft-hotp.pskcxml").c_str(), nullptr, nullptr, nullptr,
-                        &count),
-              VARNOK_E_IMPORT_ARGUMENT);
+    EXPECT_EQ(
+        init_pskc((own_dir + "/draft-hotp.pskcxml").c_str(), nullptr, nullptr, nullptr, &count),
+        VARNOK_E_IMPORT_ARGUMENT);
     EXPECT_EQ(count, 7u);
     EXPECT_EQ(read_pskc_rec(nullptr, &rec, 0), VARNOK_E_IMPORT_ARGUMENT);
     EXPECT_EQ(read_pskc_rec(imp.handle, nullptr, 0), VARNOK_E_IMPORT_ARGUMENT);
@@ -261,9 +277,9 @@ TEST(ImportApi, IndexKindAndArguments)
 
     // No count wanted: the import still succeeds.
     void *second = nullptr;
-    ASSERT_EQ(init_pskc((own_dir + "/draft-hotp.pskcxml").c_str(), nullptr, nullptr, &second,
-                        nullptr),
-              0);
+    ASSERT_EQ(
+        init_pskc((own_dir + "/draft-hotp.pskcxml").c_str(), nullptr, nullptr, &second, nullptr),
+        0);
     EXPECT_EQ(uninit_pskc(second), 0);
 }
 
@@ -292,8 +308,8 @@ const refusal_case refusal_cases[] = {
      keys_dir + "/other-rsa-key.pem"},
     {"private key without its pass phrase", own_dir + "/rsa-hotp.pskcxml",
      keys_dir + "/rsa-key-encrypted.pem"},
-    {"private key with a wrong pass phrase", own_dir + "/rsa-hotp.pskcxml", keys_dir + "/rsa-key.p12",
-     "wrong-pass"},
+    {"private key with a wrong pass phrase", own_dir + "/rsa-hotp.pskcxml",
+     keys_dir + "/rsa-key.p12", "wrong-pass"},
     {"no private key given", own_dir + "/rsa-hotp.pskcxml", ""},
     // Its MAC covers the secret, but the container has a MAC key: then it
     // must cover the cipher text.
@@ -326,7 +342,7 @@ TEST(ImportApi, ImportsRunOnSeparateThreads)
     for (const figure_case &one : figure_cases)
         threads.emplace_back([c = &one, &failures] {
             for (int round = 0; round < 5; round++) {
-                import imp(c->path, c->key, c->pass_phrase);
+                imported imp(c->path, c->key, c->pass_phrase);
                 pdata rec;
                 if (imp.rc != 0 || read_pskc_rec(imp.handle, &rec, c->index) != 0 ||
                     std::strcmp(rec.sn, c->serial) != 0)
@@ -350,8 +366,8 @@ TEST(ImportApi, BareContainerNameLooksInTheWorkingDirectory)
     uninit_pskc(handle);
     handle = nullptr;
     ASSERT_EQ(chdir(own_dir.c_str()), 0);
-    const int relative = init_pskc("../pskc/rfc6030/figure6.pskcxml", nullptr, nullptr, &handle,
-                                   nullptr);
+    const int relative =
+        init_pskc("../pskc/rfc6030/figure6.pskcxml", nullptr, nullptr, &handle, nullptr);
     uninit_pskc(handle);
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(found, 0);
@@ -390,7 +406,7 @@ TEST(ImportApi, PublicContainersImportOrAreRefused)
     ASSERT_GT(paths.size(), 40u);
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
-        import imp(path);
+        imported imp(path);
         ASSERT_TRUE(imp.rc == 0 || imp.rc == VARNOK_E_IMPORT) << imp.rc;
         if (imp.rc != 0) {
             EXPECT_EQ(imp.handle, nullptr);

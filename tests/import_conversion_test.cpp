@@ -19,7 +19,7 @@ protected:
     void SetUp() override { ASSERT_EQ(set_key(record_key), 0); }
 };
 
-char hotp_secret[] = "3132333435363738393031323334353637383930";  // "12345678901234567890"
+char hotp_secret[] = "3132333435363738393031323334353637383930"; // "12345678901234567890"
 char serial[] = "SN-1";
 char cr_suite[] = "OCRA-1:HOTP-SHA1-6:QN08";
 char sig_suite[] = "OCRA-1:HOTP-SHA1-8:QA40";
@@ -161,14 +161,14 @@ struct puk_case {
 // Bits 12-15 the kind (1 time, 2 challenge), 8-11 the digits, 0-7 minutes.
 const puk_case puk_cases[] = {
     {1, 6, 3600, 6, 0x163C},
-    {0, 0, 120, 8, 0x1802},  // no mode but an interval: time-based, OTP length
+    {0, 0, 120, 8, 0x1802}, // no mode but an interval: time-based, OTP length
     {0, 7, 120, 8, 0x1702},
     {2, 8, 3600, 6, 0x2800}, // a challenge PUK has no interval
     {0, 6, 0, 6, 0},
     {3, 6, 0, 6, 0},
-    {1, 6, 59, 6, 0x1600},   // under a minute rounds down to 0
+    {1, 6, 59, 6, 0x1600},        // under a minute rounds down to 0
     {1, 18, 60 * 300, 6, 0x122C}, // digits and minutes keep their low bits
-    {0, 6, -60, 6, 0x16FF},  // signed division, then the low byte
+    {0, 6, -60, 6, 0x16FF},       // signed division, then the low byte
 };
 
 TEST_F(ImportConversion, PukWordsFromModeLengthAndInterval)
@@ -196,13 +196,13 @@ struct update_case {
 const update_case update_cases[] = {
     {1, 0, 0x10, 7}, // mutual-1
     {2, 1, 0x28, 0}, // token-1, one-time: no response length
-    {2, 0, 0x20, 0},
+    {2, 0, 0x20, 0}, // token-1
     {3, 1, 0x38, 7}, // server-1, one-time
     {4, 0, 0x40, 7}, // server-2
     {5, 1, 0x58, 7}, // token-2, one-time
     {5, 2, 0x50, 7}, // only a limit of 1 is one-time
-    {0, 1, 0, 0},
-    {6, 0, 0, 0},
+    {0, 1, 0, 0},    // no update
+    {6, 0, 0, 0},    // no such method
 };
 
 TEST_F(ImportConversion, KeyUpdateWordFromModeAndLimit)
@@ -227,10 +227,10 @@ TEST_F(ImportConversion, CountersAndCards)
         uint32_t t0;
         uint64_t auth_base;
     } cases[] = {
-        {ALG_HOTP, 1000, 0, 1000},                     // the counter is carried over
+        {ALG_HOTP, 1000, 0, 1000}, // the counter is carried over
         {ALG_HOTP, 0xFFFFFFFFFFFFFFFFULL, 0, 0xFFFFFFFFFFFFFFFFULL},
-        {ALG_TOTP, 1000, 1000, 0},                    // time kinds start from their origin
-        {ALG_NORMALCARD, 4294967297ULL, 1, 1},        // a card keeps the low word
+        {ALG_TOTP, 1000, 1000, 0},             // time kinds start from their origin
+        {ALG_NORMALCARD, 4294967297ULL, 1, 1}, // a card keeps the low word
         {ALG_HACARD, 7, 7, 7},
     };
     for (const counter_case &c : cases) {
@@ -250,9 +250,9 @@ TEST_F(ImportConversion, CountersAndCards)
 TEST_F(ImportConversion, MatrixCardGeometry)
 {
     pskc_record r = base_record(ALG_MATRIXCARD);
-    r.rcounter = 0x108;  // only the low bytes count
+    r.rcounter = 0x108; // only the low bytes count
     r.ccounter = 0x20A;
-    r.row_start = 0xC1;  // and 7 bits of each label
+    r.row_start = 0xC1; // and 7 bits of each label
     r.col_start = 0xB1;
     pdata rec;
     ASSERT_EQ(convert_import_record(&r, &rec), 0);

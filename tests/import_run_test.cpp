@@ -60,7 +60,7 @@ TEST(ImportRun, PackageWindow)
         {3, 5, {"4"}},
         {4, 1, {}},
         {0, 0, {}},
-        {0xFFFFFFFF, 2, {}},  // the end wraps to 1: nothing after the start
+        {0xFFFFFFFF, 2, {}}, // the end wraps to 1: nothing after the start
     };
     for (const window_case &c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.count));
@@ -116,10 +116,10 @@ int figure6_decryptor(void *user, const unsigned char *cipher, uint32_t cipher_l
     EVP_CIPHER_CTX *c = EVP_CIPHER_CTX_new();
     auto *plain = static_cast<unsigned char *>(std::malloc(cipher_len));
     int n1 = 0, n2 = 0;
-    const bool ok = EVP_DecryptInit_ex(c, EVP_aes_128_cbc(), nullptr, key, cipher) == 1 &&
-                    EVP_DecryptUpdate(c, plain, &n1, cipher + 16,
-                                      static_cast<int>(cipher_len - 16)) == 1 &&
-                    EVP_DecryptFinal_ex(c, plain + n1, &n2) == 1;
+    const bool ok =
+        EVP_DecryptInit_ex(c, EVP_aes_128_cbc(), nullptr, key, cipher) == 1 &&
+        EVP_DecryptUpdate(c, plain, &n1, cipher + 16, static_cast<int>(cipher_len - 16)) == 1 &&
+        EVP_DecryptFinal_ex(c, plain + n1, &n2) == 1;
     EVP_CIPHER_CTX_free(c);
     if (!ok) {
         std::free(plain);
@@ -163,8 +163,8 @@ std::string draft_with_properties()
 {
     const std::string maker = VARNOK_SETTING_MAKER_NAMESPACE "/keyprov/pskc";
     auto plain = [](const char *element, const char *value) {
-        return std::string("<") + element + "><PlainValue>" + value + "</PlainValue></" +
-               element + ">";
+        return std::string("<") + element + "><PlainValue>" + value + "</PlainValue></" + element +
+               ">";
     };
     return std::string("<?xml version=\"1.0\"?>\n"
                        "<KeyContainer Version=\"1.0\" "
@@ -177,8 +177,7 @@ std::string draft_with_properties()
            plain("Time", "120") + plain("TimeInterval", "60") + plain("TimeDrift", "-3") +
            plain("PUKMode", "time") + plain("PUKLen", "6") + plain("PUKInterval", "3600") +
            plain("PUK2Mode", "cr") + plain("PUK2Len", "8") + plain("UpdateMode", "server-1") +
-           plain("UpdateLimit", "1") + plain("UpRespLen", "7") +
-           plain("MaxCounter", "4294967328") +
+           plain("UpdateLimit", "1") + plain("UpRespLen", "7") + plain("MaxCounter", "4294967328") +
            "</Data>\n</KeyProperties>\n"
            "<Device><DeviceInfo><Model>mobile-token</Model></DeviceInfo>\n"
            "<Key KeyId=\"RV5-0001\" KeyAlgorithm=\"urn:ietf:params:xml:ns:keyprov:pskc#hotp\" "
@@ -186,7 +185,7 @@ std::string draft_with_properties()
            "<Data>" +
            plain("Secret", "MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=") + plain("TimeInterval", "30") +
            "</Data></Key>\n"
-           "<Key KeyId=\"RV5-0002\"/>\n"  // only the first key counts
+           "<Key KeyId=\"RV5-0002\"/>\n" // only the first key counts
            "</Device>\n"
            "<Device><Key KeyId=\"HOTP-0001\" "
            "KeyAlgorithm=\"urn:ietf:params:xml:ns:keyprov:pskc#hotp\" KeyProperties=\"none\">"
@@ -205,7 +204,7 @@ TEST(ImportRun, KeyPropertiesAndExtensionValues)
     ASSERT_EQ(out.serials(), (std::vector<std::string>{"RV5-0001", "HOTP-0001"}));
 
     const pskc_record *r = (*out.list)[0];
-    EXPECT_EQ(r->algorithm_kind, ALG_RV5);  // the properties' kind, not the key's
+    EXPECT_EQ(r->algorithm_kind, ALG_RV5); // the properties' kind, not the key's
     EXPECT_EQ(r->otp_len, 8);
     EXPECT_EQ(r->ha_len, 6);
     EXPECT_STREQ(r->cr_suite, "OCRA-1:HOTP-SHA1-6:QN08");
@@ -214,7 +213,7 @@ TEST(ImportRun, KeyPropertiesAndExtensionValues)
     EXPECT_STREQ(r->secret, rfc4226_hex);
     EXPECT_EQ(r->birth, 1382603400u);
     EXPECT_EQ(r->time, 120);
-    EXPECT_EQ(r->time_interval, 30);  // the key's own value wins
+    EXPECT_EQ(r->time_interval, 30); // the key's own value wins
     EXPECT_EQ(r->time_drift, -3);
     EXPECT_EQ(r->puk_mode, 1);
     EXPECT_EQ(r->puk2_mode, 2);
@@ -224,7 +223,7 @@ TEST(ImportRun, KeyPropertiesAndExtensionValues)
 
     pdata rec;
     ASSERT_EQ(convert_import_record(r, &rec), 0);
-    EXPECT_EQ(rec.type, 9u);  // mbrv5
+    EXPECT_EQ(rec.type, 9u); // mbrv5
     EXPECT_EQ(rec.puk_itv, 0x163Cu);
     EXPECT_EQ(rec.puk2_itv, 0x2800u);
     EXPECT_EQ(rec.st_new, 0x38u);
@@ -237,7 +236,7 @@ TEST(ImportRun, KeyPropertiesAndExtensionValues)
     // A reference that matches nothing counts as none: the key's own kind.
     const pskc_record *h = (*out.list)[1];
     EXPECT_EQ(h->algorithm_kind, ALG_HOTP);
-    EXPECT_EQ(h->otp_len, 6);  // none given
+    EXPECT_EQ(h->otp_len, 6); // none given
     EXPECT_EQ(h->counter, 18446744073709551615ULL);
     EXPECT_EQ(h->update_mode, 0);
     EXPECT_EQ(h->secret, nullptr);

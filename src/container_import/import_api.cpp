@@ -66,8 +66,7 @@ int load_container_key(pskc_import_context *ctx, key_container *kc)
         if (rc != KC_OK)
             return fail(ctx, rc);
         break;
-    default:
-        return fail(ctx, KC_MODE_UNSUPPORTED);
+    default: return fail(ctx, KC_MODE_UNSUPPORTED);
     }
     ctx->key_loaded = 1;
     return 0;
@@ -87,47 +86,43 @@ char *upper_hex(const unsigned char *bytes, uint32_t len)
 
 // How a decoded value becomes its record field.
 enum value_form : uint8_t {
-    FORM_SECRET,       // uppercase hex of the bytes
-    FORM_U64,          // unsigned decimal text
-    FORM_I32,          // signed decimal text, kept to 32 bits
-    FORM_BYTE,         // the first byte
-    FORM_UPDATE_MODE,  // a key-update method word
-    FORM_PUK_MODE,     // a PUK mode word
+    FORM_SECRET,      // uppercase hex of the bytes
+    FORM_U64,         // unsigned decimal text
+    FORM_I32,         // signed decimal text, kept to 32 bits
+    FORM_BYTE,        // the first byte
+    FORM_UPDATE_MODE, // a key-update method word
+    FORM_PUK_MODE,    // a PUK mode word
 };
 
 struct value_field {
-    int index;  // data_value_index
+    int index; // data_value_index
     value_form form;
-    std::size_t offset;  // of the field in pskc_record
+    std::size_t offset; // of the field in pskc_record
 };
-
-#define FIELD(index, form, name) {index, form, offsetof(pskc_record, name)}
 
 // In the order they are fetched: the first failing value names the error.
 const value_field value_fields[] = {
-    FIELD(DV_SECRET, FORM_SECRET, secret),
-    FIELD(DV_COUNTER, FORM_U64, counter),
-    FIELD(DV_TIME, FORM_I32, time),
-    FIELD(DV_TIME_INTERVAL, FORM_I32, time_interval),
-    FIELD(DV_TIME_DRIFT, FORM_I32, time_drift),
-    FIELD(DV_PUK_INTERVAL, FORM_I32, puk_interval),
-    FIELD(DV_PUK2_INTERVAL, FORM_I32, puk2_interval),
-    FIELD(DV_UP_RESP_LEN, FORM_I32, upresp_len),
-    FIELD(DV_NUMBER, FORM_I32, number),
-    FIELD(DV_RCOUNTER, FORM_I32, rcounter),
-    FIELD(DV_CCOUNTER, FORM_I32, ccounter),
-    FIELD(DV_ROW_START, FORM_BYTE, row_start),
-    FIELD(DV_COL_START, FORM_BYTE, col_start),
-    FIELD(DV_UPDATE_MODE, FORM_UPDATE_MODE, update_mode),
-    FIELD(DV_UPDATE_LIMIT, FORM_I32, update_limit),
-    FIELD(DV_PUK_MODE, FORM_PUK_MODE, puk_mode),
-    FIELD(DV_PUK2_MODE, FORM_PUK_MODE, puk2_mode),
-    FIELD(DV_PUK_LEN, FORM_I32, puk_len),
-    FIELD(DV_PUK2_LEN, FORM_I32, puk2_len),
-    FIELD(DV_MAX_COUNTER, FORM_U64, max_counter),
+    {DV_SECRET, FORM_SECRET, offsetof(pskc_record, secret)},
+    {DV_COUNTER, FORM_U64, offsetof(pskc_record, counter)},
+    {DV_TIME, FORM_I32, offsetof(pskc_record, time)},
+    {DV_TIME_INTERVAL, FORM_I32, offsetof(pskc_record, time_interval)},
+    {DV_TIME_DRIFT, FORM_I32, offsetof(pskc_record, time_drift)},
+    {DV_PUK_INTERVAL, FORM_I32, offsetof(pskc_record, puk_interval)},
+    {DV_PUK2_INTERVAL, FORM_I32, offsetof(pskc_record, puk2_interval)},
+    {DV_UP_RESP_LEN, FORM_I32, offsetof(pskc_record, upresp_len)},
+    {DV_NUMBER, FORM_I32, offsetof(pskc_record, number)},
+    {DV_RCOUNTER, FORM_I32, offsetof(pskc_record, rcounter)},
+    {DV_CCOUNTER, FORM_I32, offsetof(pskc_record, ccounter)},
+    {DV_ROW_START, FORM_BYTE, offsetof(pskc_record, row_start)},
+    {DV_COL_START, FORM_BYTE, offsetof(pskc_record, col_start)},
+    {DV_UPDATE_MODE, FORM_UPDATE_MODE, offsetof(pskc_record, update_mode)},
+    {DV_UPDATE_LIMIT, FORM_I32, offsetof(pskc_record, update_limit)},
+    {DV_PUK_MODE, FORM_PUK_MODE, offsetof(pskc_record, puk_mode)},
+    {DV_PUK2_MODE, FORM_PUK_MODE, offsetof(pskc_record, puk2_mode)},
+    {DV_PUK_LEN, FORM_I32, offsetof(pskc_record, puk_len)},
+    {DV_PUK2_LEN, FORM_I32, offsetof(pskc_record, puk2_len)},
+    {DV_MAX_COUNTER, FORM_U64, offsetof(pskc_record, max_counter)},
 };
-
-#undef FIELD
 
 struct word_value {
     const char *word;
@@ -157,9 +152,7 @@ void store_value(pskc_record *r, const value_field &f, const unsigned char *byte
         return std::string(reinterpret_cast<const char *>(bytes), len);
     };
     switch (f.form) {
-    case FORM_SECRET:
-        *reinterpret_cast<char **>(field) = upper_hex(bytes, len);
-        break;
+    case FORM_SECRET: *reinterpret_cast<char **>(field) = upper_hex(bytes, len); break;
     case FORM_U64: {
         const uint64_t v = std::strtoull(number_text().c_str(), nullptr, 10);
         std::memcpy(field, &v, sizeof v);
@@ -170,9 +163,7 @@ void store_value(pskc_record *r, const value_field &f, const unsigned char *byte
         std::memcpy(field, &v, sizeof v);
         break;
     }
-    case FORM_BYTE:
-        *reinterpret_cast<unsigned char *>(field) = bytes[0];
-        break;
+    case FORM_BYTE: *reinterpret_cast<unsigned char *>(field) = bytes[0]; break;
     case FORM_UPDATE_MODE: {
         const int32_t v = word_number(update_modes, bytes, len);
         std::memcpy(field, &v, sizeof v);

@@ -35,18 +35,18 @@ enum : uint32_t {
 
 // Which parameter groups of the import record a kind carries over.
 enum : unsigned {
-    COUNTER = 1u << 0,  // event counter: auth_base = counter
-    TIME = 1u << 1,     // t0, x, drift
-    CR = 1u << 2,       // suites, PUK words, key update, counter window
-    CARD = 1u << 3,     // x = number, t0 = auth_base = first index
-    MATRIX = 1u << 4,   // card geometry and first labels
-    HA_CARD = 1u << 5,  // upresp_len = HA code length
+    COUNTER = 1u << 0, // event counter: auth_base = counter
+    TIME = 1u << 1,    // t0, x, drift
+    CR = 1u << 2,      // suites, PUK words, key update, counter window
+    CARD = 1u << 3,    // x = number, t0 = auth_base = first index
+    MATRIX = 1u << 4,  // card geometry and first labels
+    HA_CARD = 1u << 5, // upresp_len = HA code length
 };
 
 struct kind_row {
     uint32_t kind;
     uint32_t type;
-    uint32_t mobile_type;  // type of a mobile-phone token of this kind
+    uint32_t mobile_type; // type of a mobile-phone token of this kind
     uint32_t algid;
     unsigned groups;
 };
@@ -112,11 +112,8 @@ void set_update_method(const pskc_record *r, pdata *rec)
         rec->st_new = static_cast<uint32_t>(r->update_mode) * 16 + one_time;
         rec->upresp_len = static_cast<uint32_t>(r->upresp_len);
         break;
-    case UPDATE_TOKEN_1:
-        rec->st_new = 0x20 + one_time;
-        break;
-    default:
-        break;
+    case UPDATE_TOKEN_1: rec->st_new = 0x20 + one_time; break;
+    default: break;
     }
 }
 
@@ -150,7 +147,7 @@ int convert_import_record(const pskc_record *r, pdata *rec)
     rec->type = r->mobile == 1 ? row->mobile_type : row->type;
     rec->algid = row->algid;
     if (row->groups & COUNTER)
-        rec->auth_base = r->counter;  // OTPs the token already gave stay spent
+        rec->auth_base = r->counter; // OTPs the token already gave stay spent
     if (row->groups & TIME) {
         rec->t0 = static_cast<uint32_t>(r->time);
         rec->x = static_cast<uint32_t>(r->time_interval);
