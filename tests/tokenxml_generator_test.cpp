@@ -582,6 +582,8 @@ TEST_F(TokenxmlGenerate, ArgumentsAndRanges)
         {5, nullptr, 0, 5, KC_KEY_FILE_UNNAMED},
         {5, "", 0, 5, KC_KEY_FILE_UNNAMED},
     };
+    EXPECT_EQ(generate_tokenxml(nullptr, 1, nullptr, &tokens.list, 0, 0, 5), KC_NO_PATH);
+    EXPECT_EQ(generate_tokenxml("", 2, nullptr, &tokens.list, 0, 0, 5), KC_NO_PATH);
     for (const auto &c : nothing_written) {
         EXPECT_EQ(
             generate_tokenxml(path.c_str(), c.type, c.key_path, &tokens.list, 0, c.start, c.count),

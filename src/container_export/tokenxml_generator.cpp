@@ -11,7 +11,6 @@
 #include "utlib/files.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -274,7 +273,7 @@ public:
     ~Generation()
     {
         if (!written_ && !generated_.empty())
-            std::remove(generated_.c_str());
+            remove_file(generated_);
         free_tokenxml_context(&context_);
     }
 
@@ -390,6 +389,8 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return KC_NO_RECORDS;
     if (start >= tokens->size() || count == 0)
         return KC_OK;
+    if (out_path == nullptr || out_path[0] == '\0')
+        return KC_NO_PATH;
     if (protection_type >= sizeof protection_types / sizeof protection_types[0])
         return KC_CIPHER_UNSUITED;
     const protection_type_row type = protection_types[protection_type];

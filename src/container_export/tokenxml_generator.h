@@ -32,7 +32,8 @@
 // profile's name. Nothing else of the input changes.
 //
 // 0 (also when start is past the end or count is 0: nothing written);
-// KC_NO_RECORDS (no list, or an empty one), KC_CIPHER_UNSUITED (type 10 or
+// KC_NO_RECORDS (no list, or an empty one), KC_NO_PATH (no out_path, checked
+// before any file is made), KC_CIPHER_UNSUITED (type 10 or
 // above), KC_KEY_FILE_UNNAMED (type 5 without a certificate), and the codes
 // of the protection set-up, of a secret's protection and of write_tokenxml.
 // On a failure no container is written, a key or password file the call
