@@ -49,17 +49,16 @@ std::string describe(const Rec &r)
 {
     std::ostringstream o;
     o << "kind " << r.kind << "\nserial " << r.serial << "\nsecret " << r.secret << "\nbirth "
-      << r.birth << "\ndeath " << r.death << "\notp_len " << r.otp_len << "\ncounter "
-      << r.counter << "\nmax_counter " << r.max_counter << "\ntime " << r.time
-      << "\ntime_interval " << r.time_interval << "\ntime_drift " << r.time_drift
-      << "\nupdate_mode " << r.update_mode << "\nupresp_len " << r.upresp_len
-      << "\nupdate_limit " << r.update_limit << "\npuk " << r.puk_mode << " " << r.puk_len << " "
-      << r.puk_interval << "\npuk2 " << r.puk2_mode << " " << r.puk2_len << " "
-      << r.puk2_interval << "\nnumber " << r.number << "\nrcounter " << r.rcounter
-      << "\nccounter " << r.ccounter << "\nrow_start " << int(r.row_start) << "\ncol_start "
-      << int(r.col_start) << "\nha_len " << r.ha_len << "\nmobile " << r.mobile
-      << "\ncr_suite " << r.cr_suite << "\nsig_suite " << r.sig_suite << "\nha_suite "
-      << r.ha_suite << "\n";
+      << r.birth << "\ndeath " << r.death << "\notp_len " << r.otp_len << "\ncounter " << r.counter
+      << "\nmax_counter " << r.max_counter << "\ntime " << r.time << "\ntime_interval "
+      << r.time_interval << "\ntime_drift " << r.time_drift << "\nupdate_mode " << r.update_mode
+      << "\nupresp_len " << r.upresp_len << "\nupdate_limit " << r.update_limit << "\npuk "
+      << r.puk_mode << " " << r.puk_len << " " << r.puk_interval << "\npuk2 " << r.puk2_mode << " "
+      << r.puk2_len << " " << r.puk2_interval << "\nnumber " << r.number << "\nrcounter "
+      << r.rcounter << "\nccounter " << r.ccounter << "\nrow_start " << int(r.row_start)
+      << "\ncol_start " << int(r.col_start) << "\nha_len " << r.ha_len << "\nmobile " << r.mobile
+      << "\ncr_suite " << r.cr_suite << "\nsig_suite " << r.sig_suite << "\nha_suite " << r.ha_suite
+      << "\n";
     return o.str();
 }
 
@@ -443,8 +442,7 @@ int generate(const Combo &c, const ScratchDir &dir, const pskc_record_list *list
         key_path = key_fixture("rsa-cert.pem");
         *import_key = key_fixture("rsa-key.pem");
         break;
-    default:
-        break;
+    default: break;
     }
     const std::string path = dir.path("tokens.xml");
     return generate_pskc(path.c_str(), c.type, key_path.empty() ? nullptr : key_path.c_str(), list,
@@ -454,14 +452,10 @@ int generate(const Combo &c, const ScratchDir &dir, const pskc_record_list *list
 std::vector<std::string> expected_names(const Combo &c)
 {
     switch (c.key) {
-    case AUTO_FILE:
-        return {"tokens.xml", "tokens_KEY.bin"};
-    case GIVEN_KEY_FILE:
-        return {"k1.bin", "tokens.xml"};
-    case GIVEN_PASSWORD_FILE:
-        return {"pw.txt", "tokens.xml"};
-    default:
-        return {"tokens.xml"};
+    case AUTO_FILE: return {"tokens.xml", "tokens_KEY.bin"};
+    case GIVEN_KEY_FILE: return {"k1.bin", "tokens.xml"};
+    case GIVEN_PASSWORD_FILE: return {"pw.txt", "tokens.xml"};
+    default: return {"tokens.xml"};
     }
 }
 
@@ -549,9 +543,9 @@ TEST(PskcGenerator, WritesTheDraftExampleForOneHotpRecord)
                          [](Rec &r) { r.otp_len = 6; })});
     const std::string path = dir.path("s1.pskcxml");
     ASSERT_EQ(generate_pskc(path.c_str(), 0, nullptr, records.list, 0, 0, 1), KC_OK);
-    EXPECT_EQ(ScratchDir::content_of(path),
-              ScratchDir::content_of(std::string(VARNOK_TESTDATA_DIR) +
-                                     "/export/draft_hotp_s1.pskcxml"));
+    EXPECT_EQ(
+        ScratchDir::content_of(path),
+        ScratchDir::content_of(std::string(VARNOK_TESTDATA_DIR) + "/export/draft_hotp_s1.pskcxml"));
 }
 
 // Profiles are shared only by tokens whose values they hold.
@@ -582,10 +576,12 @@ TEST(PskcGenerator, KeyProfiles)
          {"HOTP_KPID"},
          {"HOTP_KPID", "HOTP_KPID", ""}},
         {"rv5 with another max_counter carries its own",
-         {rec(ALG_RV5, "R1", s, rv5), rec(ALG_RV5, "R2", s, [&](Rec &r) {
-              rv5(r);
-              r.max_counter = 5;
-          }),
+         {rec(ALG_RV5, "R1", s, rv5),
+          rec(ALG_RV5, "R2", s,
+              [&](Rec &r) {
+                  rv5(r);
+                  r.max_counter = 5;
+              }),
           rec(ALG_RV5, "R3", s, rv5)},
          {"RV5_KPID"},
          {"RV5_KPID", "", "RV5_KPID"}},
@@ -606,12 +602,11 @@ TEST(PskcGenerator, KeyProfiles)
          {"RV5H_KPID"},
          {"RV5H_KPID", ""}},
         {"TOTP interval 0 is standard, 30 is not",
-         {rec(ALG_TOTP, "T1", s, [](Rec &r) { r.otp_len = 6; }),
-          rec(ALG_TOTP, "T2", s,
-              [](Rec &r) {
-                  r.otp_len = 6;
-                  r.time_interval = 30;
-              })},
+         {rec(ALG_TOTP, "T1", s, [](Rec &r) { r.otp_len = 6; }), rec(ALG_TOTP, "T2", s,
+                                                                     [](Rec &r) {
+                                                                         r.otp_len = 6;
+                                                                         r.time_interval = 30;
+                                                                     })},
          {"TOTP_KPID"},
          {"TOTP_KPID", ""}},
         {"matrix card with number 0 and an HA card with its own HA length",
@@ -778,9 +773,9 @@ TEST(PskcGenerator, CallsThatWriteNothing)
         ScratchDir dir("pskc_generator");
         Records records(five);
         const std::string path = dir.path("tokens.xml");
-        EXPECT_EQ(generate_pskc(path.c_str(), t.type, t.key, records.list, t.rfc6030, t.start,
-                                t.count),
-                  t.rc);
+        EXPECT_EQ(
+            generate_pskc(path.c_str(), t.type, t.key, records.list, t.rfc6030, t.start, t.count),
+            t.rc);
         EXPECT_TRUE(dir.names().empty());
     }
     Records empty;
@@ -802,8 +797,8 @@ TEST(PskcGenerator, RecordWindow)
     const std::string path = dir.path("tokens.xml");
     ASSERT_EQ(generate_pskc(path.c_str(), 0, nullptr, records.list, 0, 3, 10), KC_OK);
     Records back;
-    ASSERT_EQ(read_pskc_records(path.c_str(), nullptr, nullptr, back.list, 0, 0xFFFFFFFFu,
-                                nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(read_pskc_records(path.c_str(), nullptr, nullptr, back.list, 0, 0xFFFFFFFFu, nullptr,
+                                nullptr, nullptr, nullptr),
               KC_OK);
     ASSERT_EQ(back.list->size(), 2u);
     EXPECT_STREQ((*back.list)[0]->serial, "H3");
@@ -820,8 +815,9 @@ TEST(PskcGenerator, FailuresRemoveTheGeneratedKeyFile)
         ScratchDir dir("pskc_generator");
         ASSERT_EQ(mkdir(dir.path("tokens").c_str(), 0700), 0);
         Records records({rec(ALG_HOTP, "H", s, same)});
-        EXPECT_NE(generate_pskc(dir.path("tokens").c_str(), 1, nullptr, records.list, rfc6030, 0, 1),
-                  KC_OK);
+        EXPECT_NE(
+            generate_pskc(dir.path("tokens").c_str(), 1, nullptr, records.list, rfc6030, 0, 1),
+            KC_OK);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"tokens"});
     }
 

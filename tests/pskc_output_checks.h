@@ -102,8 +102,8 @@ inline ::testing::AssertionResult tool_accepts(const std::string &command, const
     const int rc = run_command(command + " '" + path + "'", &output);
     if (rc == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << command << " " << path << " exited " << rc << ": "
-                                         << output;
+    return ::testing::AssertionFailure()
+           << command << " " << path << " exited " << rc << ": " << output;
 }
 
 inline ::testing::AssertionResult xmllint_accepts(const std::string &path)
@@ -117,10 +117,10 @@ inline ::testing::AssertionResult pskctool_accepts(const std::string &path)
     return tool_accepts("pskctool --validate --quiet", path);
 }
 
-#define SKIP_WITHOUT_TOOL(name, package)                                                          \
-    do {                                                                                          \
-        if (!tool_present(name))                                                                  \
-            GTEST_SKIP() << name << " is not installed (Debian package " << package << ")";       \
+#define SKIP_WITHOUT_TOOL(name, package)                                                           \
+    do {                                                                                           \
+        if (!tool_present(name))                                                                   \
+            GTEST_SKIP() << name << " is not installed (Debian package " << package << ")";        \
     } while (0)
 
 // Sets the umask for a scope.

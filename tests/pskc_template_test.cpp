@@ -55,8 +55,7 @@ std::string protect(key_container *kc, int mode, int cipher, const ScratchDir &d
                   KC_OK);
         path = key_fixture("rsa-key.pem");
         break;
-    default:
-        break;
+    default: break;
     }
     return path;
 }
@@ -68,9 +67,7 @@ data_value *secret_value(key_container *kc, const Bytes &secret)
     const int len = static_cast<int>(secret.size());
     data_value *v = new_data_value();
     switch (p->mode) {
-    case PROTECT_NONE:
-        v->value = base64_encode_lines(secret.data(), len);
-        break;
+    case PROTECT_NONE: v->value = base64_encode_lines(secret.data(), len); break;
     case PROTECT_PUBLIC_KEY:
         v->encrypted = 1;
         EXPECT_EQ(kc_rsa_encrypt_b64(p, secret.data(), len, &v->value), KC_OK);
@@ -107,8 +104,7 @@ int open_back(const std::string &path, key_container *back, const std::string &k
         return rc != KC_OK ? rc : load_mac_key(back);
     case PROTECT_PUBLIC_KEY:
         return kc_load_private_key(key_path.c_str(), CIPHER_RSA_1_5, p, nullptr);
-    default:
-        return KC_OK;
+    default: return KC_OK;
     }
 }
 
@@ -137,8 +133,8 @@ struct Token {
 };
 
 const Token tokens[] = {
-    {"HOTP-1", ALG_HOTP, "12345678901234567890", "42", nullptr, nullptr,
-     "2012-01-01T00:00:00Z", "2032-12-31T23:59:59Z", nullptr},
+    {"HOTP-1", ALG_HOTP, "12345678901234567890", "42", nullptr, nullptr, "2012-01-01T00:00:00Z",
+     "2032-12-31T23:59:59Z", nullptr},
     {"TOTP-2", ALG_TOTP, "12345678901234567890123456789012", nullptr, "0", "30", nullptr,
      "2030-06-01T12:00:00Z", "mobile-token"},
     {"HOTP-3", ALG_HOTP, "\x01\x02\x03", "0", nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -203,8 +199,9 @@ TEST(PskcTemplate, TemplateTextIsPinned)
         std::strlen("([#ENDIF])");
     const std::size_t policy_conditions =
         std::strlen("([#IF OR(.$tk_birth!=%BLANK, .$tk_death!=%BLANK)])") +
-        std::strlen("([#IF .$tk_birth!=%BLANK])") + std::strlen("([#ENDIF])([#IF .$tk_death!=%BLANK])") +
-        std::strlen("([#ENDIF])") + std::strlen("([#ENDIF])");
+        std::strlen("([#IF .$tk_birth!=%BLANK])") +
+        std::strlen("([#ENDIF])([#IF .$tk_death!=%BLANK])") + std::strlen("([#ENDIF])") +
+        std::strlen("([#ENDIF])");
     const std::string text = pskc_template_text;
     EXPECT_EQ(text.size(), defined + model_line + policy_conditions);
 
@@ -233,28 +230,29 @@ TEST(PskcTemplate, OneHotpPackageWithoutProtection)
     int rc = 0;
     const std::string text = render(c.get(), dir, &rc);
     ASSERT_EQ(rc, KC_OK);
-    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc\">\n"
-                    "    <KeyPackage>\n"
-                    "        <DeviceInfo>\n"
-                    "             <Manufacturer>Veltrax</Manufacturer>\n"
-                    "             <SerialNo>S1</SerialNo>\n"
-                    "        </DeviceInfo>\n"
-                    "        <Key Id=\"S1\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\">\n"
-                    "            <AlgorithmParameters>\n"
-                    "                <ResponseFormat Length=\"6\" Encoding=\"DECIMAL\"/>\n"
-                    "            </AlgorithmParameters>\n"
-                    "            <Data>\n"
-                    "            <Secret>\n"
-                    "                <PlainValue>MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=</PlainValue>\n"
-                    "            </Secret>\n"
-                    "            <Counter>\n"
-                    "                <PlainValue>0</PlainValue>\n"
-                    "            </Counter>\n"
-                    "            </Data>\n"
-                    "        </Key>\n"
-                    "    </KeyPackage>\n"
-                    "</KeyContainer>");
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc\">\n"
+              "    <KeyPackage>\n"
+              "        <DeviceInfo>\n"
+              "             <Manufacturer>Veltrax</Manufacturer>\n"
+              "             <SerialNo>S1</SerialNo>\n"
+              "        </DeviceInfo>\n"
+              "        <Key Id=\"S1\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\">\n"
+              "            <AlgorithmParameters>\n"
+              "                <ResponseFormat Length=\"6\" Encoding=\"DECIMAL\"/>\n"
+              "            </AlgorithmParameters>\n"
+              "            <Data>\n"
+              "            <Secret>\n"
+              "                <PlainValue>MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=</PlainValue>\n"
+              "            </Secret>\n"
+              "            <Counter>\n"
+              "                <PlainValue>0</PlainValue>\n"
+              "            </Counter>\n"
+              "            </Data>\n"
+              "        </Key>\n"
+              "    </KeyPackage>\n"
+              "</KeyContainer>");
     EXPECT_STREQ(c->version, "1.0");
 }
 
@@ -265,13 +263,17 @@ TEST(PskcTemplate, ModelAndDatesOnlyWhenGiven)
         std::vector<std::string> present, absent;
     } cases[] = {
         {nullptr, nullptr, nullptr, {}, {"<Model>", "<Policy>", "<StartDate>", "<ExpiryDate>"}},
-        {"mobile-token", nullptr, "2030-01-01T00:00:00Z",
+        {"mobile-token",
+         nullptr,
+         "2030-01-01T00:00:00Z",
          {"             <SerialNo>S</SerialNo>\n             <Model>mobile-token</Model>\n"
           "        </DeviceInfo>",
           "            <Policy>\n                <ExpiryDate>2030-01-01T00:00:00Z</ExpiryDate>\n"
           "            </Policy>\n        </Key>"},
          {"<StartDate>"}},
-        {"0", "2010-01-01T00:00:00Z", nullptr,
+        {"0",
+         "2010-01-01T00:00:00Z",
+         nullptr,
          {"<Model>0</Model>",
           "            <Policy>\n                <StartDate>2010-01-01T00:00:00Z</StartDate>\n"
           "            </Policy>"},
@@ -395,9 +397,10 @@ TEST(PskcTemplate, ContainerWithoutPackages)
         const std::string text = render(c.get(), dir, &rc);
         ASSERT_EQ(rc, KC_OK);
         EXPECT_EQ(text.find("<KeyPackage>"), std::string::npos);
-        const std::string end = pr.mode == PROTECT_NONE         ? "pskc\">\n</KeyContainer>"
-                                : pr.mode == PROTECT_PUBLIC_KEY ? "</EncryptionKey>\n</KeyContainer>"
-                                                                : "</MACMethod>\n</KeyContainer>";
+        const std::string end = pr.mode == PROTECT_NONE ? "pskc\">\n</KeyContainer>"
+                                : pr.mode == PROTECT_PUBLIC_KEY
+                                    ? "</EncryptionKey>\n</KeyContainer>"
+                                    : "</MACMethod>\n</KeyContainer>";
         ASSERT_GE(text.size(), end.size());
         EXPECT_EQ(text.substr(text.size() - end.size()), end);
         EXPECT_EQ(text.find("<MACMethod") != std::string::npos,
@@ -422,8 +425,7 @@ TEST(PskcTemplate, RefusedContainersWriteNothing)
          KC_MODE_UNSUPPORTED},
         {"protection mode 5", [](key_container *kc) { kc->protection.mode = 5; },
          KC_MODE_UNSUPPORTED},
-        {"MAC algorithm 2", [](key_container *kc) { kc->mac_algorithm = 2; },
-         KC_BAD_MAC_ALGORITHM},
+        {"MAC algorithm 2", [](key_container *kc) { kc->mac_algorithm = 2; }, KC_BAD_MAC_ALGORITHM},
         {"control character in a serial",
          [](key_container *kc) { add_key(add_device(kc, "S\x02"), "S", ALG_HOTP); },
          KC_TEXT_UNWRITABLE},

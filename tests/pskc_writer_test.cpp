@@ -128,30 +128,44 @@ TEST(PskcWriter, ContainerLevelForms)
     const std::string ns = std::string("xmlns:ds=\"") + XMLDSIG_NAMESPACE + "\"";
     const std::string xenc = std::string("xmlns:xenc=\"") + XMLENC_NAMESPACE + "\">";
     const Case cases[] = {
-        {"empty container", "", PROTECT_NONE, MAC_NONE, KC_OK,
+        {"empty container",
+         "",
+         PROTECT_NONE,
+         MAC_NONE,
+         KC_OK,
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
           "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc:1.0\">",
           "</KeyContainer>"}},
-        {"version 2.10 in attribute and namespace", "2.10", PROTECT_NONE, MAC_NONE, KC_OK,
+        {"version 2.10 in attribute and namespace",
+         "2.10",
+         PROTECT_NONE,
+         MAC_NONE,
+         KC_OK,
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
           "<KeyContainer Version=\"2.10\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc:2.10\">",
           "</KeyContainer>"}},
-        {"pre-shared key", "1.0", PROTECT_PSK, MAC_HMAC_SHA1, KC_OK,
+        {"pre-shared key",
+         "1.0",
+         PROTECT_PSK,
+         MAC_HMAC_SHA1,
+         KC_OK,
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
           "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc:1.0\"",
-          "  " + ns, "  " + xenc, "    <EncryptionKey>",
-          "        <ds:KeyName>k1.bin</ds:KeyName>", "    </EncryptionKey>",
-          "    <MACAlgorithm>", std::string("        ") + XMLDSIG_HMAC_SHA1,
+          "  " + ns, "  " + xenc, "    <EncryptionKey>", "        <ds:KeyName>k1.bin</ds:KeyName>",
+          "    </EncryptionKey>", "    <MACAlgorithm>", std::string("        ") + XMLDSIG_HMAC_SHA1,
           "    </MACAlgorithm>", "</KeyContainer>"}},
-        {"certificate", "1.0", PROTECT_PUBLIC_KEY, MAC_NONE, KC_OK,
+        {"certificate",
+         "1.0",
+         PROTECT_PUBLIC_KEY,
+         MAC_NONE,
+         KC_OK,
          {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
           "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc:1.0\"",
           "  " + ns, "  " + xenc, "    <EncryptionKey>", "        <ds:X509Data>",
-          "            <ds:X509Certificate>TUlJQw==</ds:X509Certificate>",
-          "        </ds:X509Data>", "    </EncryptionKey>", "</KeyContainer>"}},
+          "            <ds:X509Certificate>TUlJQw==</ds:X509Certificate>", "        </ds:X509Data>",
+          "    </EncryptionKey>", "</KeyContainer>"}},
         {"version 1.0.1 refused", "1.0.1", PROTECT_NONE, MAC_NONE, KC_BAD_VERSION, {}},
-        {"password protection refused", "1.0", PROTECT_PASSWORD, MAC_NONE, KC_MODE_UNSUPPORTED,
-         {}},
+        {"password protection refused", "1.0", PROTECT_PASSWORD, MAC_NONE, KC_MODE_UNSUPPORTED, {}},
         {"invalid protection refused", "1.0", PROTECT_INVALID, MAC_NONE, KC_MODE_UNSUPPORTED, {}},
         {"MAC algorithm 2 refused", "1.0", PROTECT_NONE, 2, KC_BAD_MAC_ALGORITHM, {}},
     };
@@ -190,10 +204,9 @@ TEST(PskcWriter, VersionsThatCanBeWritten)
         const char *text;
         int result;
     } cases[] = {
-        {"1.0", 0},     {"10.125", 0},  {"1..0", 0},   {"99.999", 0}, {"0.0", 0},
-        {nullptr, -1},  {"", -1},       {"1", -1},     {"1.0.0", -1}, {"123.4", -1},
-        {"a.b", -1},    {"1.2345", -1}, {"-1.0", -1},  {"1.0 ", -1},  {".1.", -1},
-        {"1234567", -1}, {"1.+2", -1},
+        {"1.0", 0},   {"10.125", 0}, {"1..0", 0},   {"99.999", 0},   {"0.0", 0},   {nullptr, -1},
+        {"", -1},     {"1", -1},     {"1.0.0", -1}, {"123.4", -1},   {"a.b", -1},  {"1.2345", -1},
+        {"-1.0", -1}, {"1.0 ", -1},  {".1.", -1},   {"1234567", -1}, {"1.+2", -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(check_pskc_version(c.text), c.result) << (c.text ? c.text : "(null)");
@@ -238,8 +251,9 @@ TEST(PskcWriter, FormatLinesAndTheirDefaults)
     EXPECT_EQ(write_challenge_format(&unknown, out), KC_BAD_KEY);
     challenge_format checked{ENC_HEXADECIMAL, 6, 6, 1};
     ASSERT_EQ(write_challenge_format(&checked, out), KC_OK);
-    EXPECT_EQ(out,
-              "<ChallengeFormat Format=\"HEXADECIMAL\" Min=\"6\" Max=\"6\" CheckDigits=\"true\"/>\n");
+    EXPECT_EQ(
+        out,
+        "<ChallengeFormat Format=\"HEXADECIMAL\" Min=\"6\" Max=\"6\" CheckDigits=\"true\"/>\n");
 
     response_format rf{ENC_DECIMAL, 0, 0};
     ASSERT_EQ(write_response_format(&rf, out, 0), KC_OK);
@@ -514,8 +528,8 @@ TEST(PskcWriter, AFailingBlockLeavesNoFile)
         int rc;
     };
     const Case cases[] = {
-        {"control character in a serial",
-         [](key_container *kc) { add_device(kc, "S\x01"); }, KC_TEXT_UNWRITABLE},
+        {"control character in a serial", [](key_container *kc) { add_device(kc, "S\x01"); },
+         KC_TEXT_UNWRITABLE},
         {"control character in a key name",
          [](key_container *kc) {
              kc->protection.mode = PROTECT_PSK;

@@ -50,6 +50,7 @@ struct rv5_standard {
 
 constexpr int32_t ANY = -1;
 
+// clang-format off
 const rv5_standard rv5_standards[] = {
     {ALG_RV5, true, "OCRA-1:HOTP-SHA1-6:QN06-T1M", "OCRA-1:HOTP-SHA1-6:QN64-T1M",
      "OCRA-1:HOTP-SHA1-6:QN06", {0, 0}, ANY, ANY, 0, ANY, ANY, 0, ANY, ANY, 0},
@@ -64,6 +65,7 @@ const rv5_standard rv5_standards[] = {
     {ALG_RV5THSM3, true, "OTP-SM3-6:C-QN06-T1M", "OTP-SM3-6:C-QN64-T1M", "OTP-SM3-6:QN06",
      {3, 4}, 12, 1, 2, 6, ANY, 0, ANY, ANY, 9},
 };
+// clang-format on
 
 const rv5_standard *rv5_standard_of(uint32_t kind)
 {
@@ -110,26 +112,20 @@ bool fixed_is_standard(const pskc_record *r)
 {
     const bool minute = r->time_interval == 0 || r->time_interval == 60;
     switch (r->algorithm_kind) {
-    case ALG_HOTP:
-        return r->counter == 0 && r->otp_len == 6;
+    case ALG_HOTP: return r->counter == 0 && r->otp_len == 6;
     case ALG_TOTP:
-    case ALG_TOTP_SM3:
-        return r->time == 0 && minute && r->otp_len == 6;
+    case ALG_TOTP_SM3: return r->time == 0 && minute && r->otp_len == 6;
     case ALG_VXTOTP_SM3:
-    case ALG_VXTOTP_SHA1:
-        return r->time == VX_TIME_ORIGIN && minute && r->otp_len == 6;
+    case ALG_VXTOTP_SHA1: return r->time == VX_TIME_ORIGIN && minute && r->otp_len == 6;
     case ALG_SMSOTP:
         return (r->time_interval == 0 || r->time_interval == 600) && r->otp_len == 6 &&
                r->counter == 0;
-    case ALG_NORMALCARD:
-        return r->counter == 1 && r->otp_len == 6 && r->number == 30;
+    case ALG_NORMALCARD: return r->counter == 1 && r->otp_len == 6 && r->number == 30;
     case ALG_MATRIXCARD:
         return r->counter == 0 && r->otp_len == 3 && r->rcounter == 8 && r->ccounter == 10 &&
                r->row_start == 'A' && r->col_start == '1' && (r->number == 0 || r->number == 1000);
-    case ALG_HACARD:
-        return r->counter == 1 && r->otp_len == 5 && r->ha_len == 3 && r->number == 30;
-    default:
-        return false;
+    case ALG_HACARD: return r->counter == 1 && r->otp_len == 5 && r->ha_len == 3 && r->number == 30;
+    default: return false;
     }
 }
 
@@ -180,23 +176,13 @@ key_properties *fixed_profile(const char *id, uint32_t kind)
     set_otp_usage(&kp->usage, 6);
     data_item *item = new_data_item();
     switch (kind) {
-    case ALG_HOTP:
-        put_all(item, {{DV_COUNTER, "0"}});
-        break;
+    case ALG_HOTP: put_all(item, {{DV_COUNTER, "0"}}); break;
     case ALG_TOTP:
-    case ALG_TOTP_SM3:
-        put_all(item, {{DV_TIME, "0"}, {DV_TIME_INTERVAL, "60"}});
-        break;
+    case ALG_TOTP_SM3: put_all(item, {{DV_TIME, "0"}, {DV_TIME_INTERVAL, "60"}}); break;
     case ALG_VXTOTP_SM3:
-    case ALG_VXTOTP_SHA1:
-        put_all(item, {{DV_TIME, "1262304000"}, {DV_TIME_INTERVAL, "60"}});
-        break;
-    case ALG_SMSOTP:
-        put_all(item, {{DV_COUNTER, "0"}, {DV_TIME_INTERVAL, "600"}});
-        break;
-    case ALG_NORMALCARD:
-        put_all(item, {{DV_COUNTER, "1"}, {DV_NUMBER, "30"}});
-        break;
+    case ALG_VXTOTP_SHA1: put_all(item, {{DV_TIME, "1262304000"}, {DV_TIME_INTERVAL, "60"}}); break;
+    case ALG_SMSOTP: put_all(item, {{DV_COUNTER, "0"}, {DV_TIME_INTERVAL, "600"}}); break;
+    case ALG_NORMALCARD: put_all(item, {{DV_COUNTER, "1"}, {DV_NUMBER, "30"}}); break;
     case ALG_MATRIXCARD:
         kp->usage.response.length = 3;
         put_all(item, {{DV_COUNTER, "0"},
@@ -211,8 +197,7 @@ key_properties *fixed_profile(const char *id, uint32_t kind)
         set_ha_format(&kp->usage, 3);
         put_all(item, {{DV_COUNTER, "1"}, {DV_NUMBER, "30"}});
         break;
-    default:
-        break;
+    default: break;
     }
     kp->data->push_back(item);
     return kp;
@@ -364,9 +349,7 @@ data_item *record_to_own_values(pskc_key *key, const pskc_record *r)
     data_item *item = new_data_item();
     const std::string counter = std::to_string(r->counter);
     switch (r->algorithm_kind) {
-    case ALG_HOTP:
-        put(item, DV_COUNTER, counter);
-        break;
+    case ALG_HOTP: put(item, DV_COUNTER, counter); break;
     case ALG_TOTP:
     case ALG_TOTP_SM3:
     case ALG_VXTOTP_SM3:
@@ -395,8 +378,7 @@ data_item *record_to_own_values(pskc_key *key, const pskc_record *r)
         put(item, DV_NUMBER, std::to_string(r->number));
         set_ha_format(&key->usage, static_cast<uint32_t>(r->ha_len));
         break;
-    default:
-        break;
+    default: break;
     }
     return item;
 }

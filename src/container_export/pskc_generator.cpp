@@ -106,8 +106,8 @@ bool writable_texts(const std::string &key_name, const pskc_record_list *records
         const pskc_record *r = (*records)[i];
         const bool token = token_record(r, secret);
         secure_wipe(secret.data(), secret.size());
-        if (token && (!writable(r->serial) || !writable(r->cr_suite) ||
-                      !writable(r->sig_suite) || !writable(r->ha_suite)))
+        if (token && (!writable(r->serial) || !writable(r->cr_suite) || !writable(r->sig_suite) ||
+                      !writable(r->ha_suite)))
             return false;
     }
     return true;
@@ -128,10 +128,8 @@ int protect_secret(key_container *kc, const std::vector<unsigned char> &secret, 
         v->encrypted = 1;
         return kc_rsa_encrypt_b64(p, secret.data(), len, &v->value);
     case PROTECT_PSK:
-    case PROTECT_PASSWORD:
-        break;
-    default:
-        return KC_MODE_UNSUPPORTED;
+    case PROTECT_PASSWORD: break;
+    default: return KC_MODE_UNSUPPORTED;
     }
     v->encrypted = 1;
     int rc = kc_encrypt_value(p, secret.data(), len, &v->value);

@@ -112,8 +112,7 @@ const char pskc_template_text[] =
     "([#ENDIF])            </Policy>\n"
     "([#ENDIF])        </Key>\n"
     "    </KeyPackage>\n"
-    "([#ENDFOR])</KeyContainer>"
-;
+    "([#ENDFOR])</KeyContainer>";
 
 namespace {
 
@@ -182,9 +181,8 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     // Counter and times come from the profile's first Data block when it has
     // one, and then from nowhere else.
     const key_properties *kp = find_key_properties(kc->key_properties, key->key_properties);
-    const data_item *params = kp != nullptr && first_item(kp->data) != nullptr
-                                  ? first_item(kp->data)
-                                  : own;
+    const data_item *params =
+        kp != nullptr && first_item(kp->data) != nullptr ? first_item(kp->data) : own;
     const char *secret = slot_text(own, DV_SECRET);
     const char *mac = present(secret) ? own->values[DV_SECRET]->value_mac : nullptr;
     const char *counter = slot_text(params, DV_COUNTER);

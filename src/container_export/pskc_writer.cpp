@@ -94,16 +94,26 @@ struct data_slot {
 
 // The order of the value elements in every Data element.
 const data_slot data_order[] = {
-    {DV_SECRET, "Secret"},          {DV_COUNTER, "Counter"},
-    {DV_TIME, "Time"},              {DV_TIME_INTERVAL, "TimeInterval"},
-    {DV_TIME_DRIFT, "TimeDrift"},   {DV_PUK_INTERVAL, "PUKInterval"},
-    {DV_PUK2_INTERVAL, "PUK2Interval"}, {DV_UP_RESP_LEN, "UpRespLen"},
-    {DV_NUMBER, "Number"},          {DV_RCOUNTER, "RCounter"},
-    {DV_CCOUNTER, "CCounter"},      {DV_ROW_START, "RowStart"},
-    {DV_COL_START, "ColStart"},     {DV_PUK_MODE, "PUKMode"},
-    {DV_PUK_LEN, "PUKLen"},         {DV_PUK2_MODE, "PUK2Mode"},
-    {DV_PUK2_LEN, "PUK2Len"},       {DV_UPDATE_MODE, "UpdateMode"},
-    {DV_UPDATE_LIMIT, "UpdateLimit"}, {DV_MAX_COUNTER, "MaxCounter"},
+    {DV_SECRET, "Secret"},
+    {DV_COUNTER, "Counter"},
+    {DV_TIME, "Time"},
+    {DV_TIME_INTERVAL, "TimeInterval"},
+    {DV_TIME_DRIFT, "TimeDrift"},
+    {DV_PUK_INTERVAL, "PUKInterval"},
+    {DV_PUK2_INTERVAL, "PUK2Interval"},
+    {DV_UP_RESP_LEN, "UpRespLen"},
+    {DV_NUMBER, "Number"},
+    {DV_RCOUNTER, "RCounter"},
+    {DV_CCOUNTER, "CCounter"},
+    {DV_ROW_START, "RowStart"},
+    {DV_COL_START, "ColStart"},
+    {DV_PUK_MODE, "PUKMode"},
+    {DV_PUK_LEN, "PUKLen"},
+    {DV_PUK2_MODE, "PUK2Mode"},
+    {DV_PUK2_LEN, "PUK2Len"},
+    {DV_UPDATE_MODE, "UpdateMode"},
+    {DV_UPDATE_LIMIT, "UpdateLimit"},
+    {DV_MAX_COUNTER, "MaxCounter"},
 };
 
 struct usage_attribute {
@@ -192,9 +202,8 @@ int write_document(key_container *kc, std::string &doc)
 
     if (kc->key_properties != nullptr)
         for (key_properties *kp : *kc->key_properties) {
-            rc = append_child(doc, [&](std::string &o) {
-                return write_key_properties(&kc->protection, kp, o);
-            });
+            rc = append_child(
+                doc, [&](std::string &o) { return write_key_properties(&kc->protection, kp, o); });
             if (rc != KC_OK)
                 return rc;
         }
@@ -263,7 +272,7 @@ int write_pskc_file(key_container *kc, const char *path)
     rc = write_document(kc, doc);
     if (rc == KC_OK && !write_private_file(path, doc, 0600))
         rc = errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO ? KC_FILE_WRITE
-                                                                               : KC_FILE_OPEN;
+                                                                                  : KC_FILE_OPEN;
     wipe_text(doc);
     return rc;
 }
@@ -273,8 +282,7 @@ int write_encryption_key(const key_container *kc, std::string &out)
     out.clear();
     Block b(out);
     switch (kc->protection.mode) {
-    case PROTECT_NONE:
-        return KC_OK;
+    case PROTECT_NONE: return KC_OK;
     case PROTECT_PSK:
         b.line(4, "<EncryptionKey>");
         b.indent(8).raw("<ds:KeyName>");
@@ -291,8 +299,7 @@ int write_encryption_key(const key_container *kc, std::string &out)
         b.line(8, "</ds:X509Data>");
         b.indent(4).raw("</EncryptionKey>");
         return block_result(b);
-    default:
-        return KC_MODE_UNSUPPORTED;
+    default: return KC_MODE_UNSUPPORTED;
     }
 }
 

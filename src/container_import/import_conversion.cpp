@@ -3,35 +3,14 @@
 #include "algorithms/hex.h"
 #include "algorithms/hmac_by_id.h"
 #include "container_import/kc_model.h"
+#include "engine/copy_text_field.h"
 #include "engine/record_cipher_key.h"
 #include "engine/record_codec.h"
+#include "engine/record_vocabulary.h"
 
 #include <cstring>
 
 namespace {
-
-// Token type numbers of the record's first field.
-enum : uint32_t {
-    TYPE_HOTP = 0,
-    TYPE_TOTP = 1,
-    TYPE_RV5 = 2,
-    TYPE_RV5SM3 = 5,
-    TYPE_TOTPSM3 = 6,
-    TYPE_MBHOTP = 7,
-    TYPE_MBTOTP = 8,
-    TYPE_MBRV5 = 9,
-    TYPE_RV5H = 10,
-    TYPE_RV5HSM3 = 11,
-    TYPE_RV5TH = 12,
-    TYPE_RV5TH_SM3 = 13,
-    TYPE_RV5TH_SM3_KDZ = 14,
-    TYPE_VXTOTP_SM3 = 17,
-    TYPE_VXTOTP_SHA1 = 18,
-    TYPE_SMSOTP = 19,
-    TYPE_NORMALCD = 20,
-    TYPE_MATRIXCD = 21,
-    TYPE_HACD = 22,
-};
 
 // Which parameter groups of the import record a kind carries over.
 enum : unsigned {
@@ -52,22 +31,22 @@ struct kind_row {
 };
 
 constexpr kind_row kind_rows[] = {
-    {ALG_HOTP, TYPE_HOTP, TYPE_MBHOTP, HASH_ID_SHA1, COUNTER},
-    {ALG_TOTP, TYPE_TOTP, TYPE_MBTOTP, HASH_ID_SHA1, TIME},
-    {ALG_RV5, TYPE_RV5, TYPE_MBRV5, HASH_ID_SHA1, TIME | CR},
-    {ALG_TOTP_SM3, TYPE_TOTPSM3, TYPE_TOTPSM3, HASH_ID_SM3, TIME},
-    {ALG_SMSOTP, TYPE_SMSOTP, TYPE_SMSOTP, HASH_ID_SHA1, TIME},
-    {ALG_RV5SM3, TYPE_RV5SM3, TYPE_RV5SM3, HASH_ID_SM3, TIME | CR},
-    {ALG_VXTOTP_SM3, TYPE_VXTOTP_SM3, TYPE_VXTOTP_SM3, HASH_ID_SM3, TIME},
-    {ALG_VXTOTP_SHA1, TYPE_VXTOTP_SHA1, TYPE_VXTOTP_SHA1, HASH_ID_SHA1, TIME},
-    {ALG_NORMALCARD, TYPE_NORMALCD, TYPE_NORMALCD, HASH_ID_SHA1, CARD},
-    {ALG_MATRIXCARD, TYPE_MATRIXCD, TYPE_MATRIXCD, HASH_ID_SHA1, CARD | MATRIX},
-    {ALG_HACARD, TYPE_HACD, TYPE_HACD, HASH_ID_SHA1, CARD | HA_CARD},
-    {ALG_RV5H, TYPE_RV5H, TYPE_RV5H, HASH_ID_SHA1, CR},
-    {ALG_RV5HSM3, TYPE_RV5HSM3, TYPE_RV5HSM3, HASH_ID_SM3, CR},
-    {ALG_RV5TH, TYPE_RV5TH, TYPE_RV5TH, HASH_ID_SHA1, TIME | CR},
-    {ALG_RV5THSM3, TYPE_RV5TH_SM3, TYPE_RV5TH_SM3, HASH_ID_SM3, TIME | CR},
-    {ALG_RV5TH_SM3_KDZ, TYPE_RV5TH_SM3_KDZ, TYPE_RV5TH_SM3_KDZ, HASH_ID_SM3, TIME | CR},
+    {ALG_HOTP, TOKEN_TYPE_HOTP, TOKEN_TYPE_MBHOTP, HASH_ID_SHA1, COUNTER},
+    {ALG_TOTP, TOKEN_TYPE_TOTP, TOKEN_TYPE_MBTOTP, HASH_ID_SHA1, TIME},
+    {ALG_RV5, TOKEN_TYPE_RV5, TOKEN_TYPE_MBRV5, HASH_ID_SHA1, TIME | CR},
+    {ALG_TOTP_SM3, TOKEN_TYPE_TOTPSM3, TOKEN_TYPE_TOTPSM3, HASH_ID_SM3, TIME},
+    {ALG_SMSOTP, TOKEN_TYPE_SMSOTP, TOKEN_TYPE_SMSOTP, HASH_ID_SHA1, TIME},
+    {ALG_RV5SM3, TOKEN_TYPE_RV5SM3, TOKEN_TYPE_RV5SM3, HASH_ID_SM3, TIME | CR},
+    {ALG_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, HASH_ID_SM3, TIME},
+    {ALG_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, HASH_ID_SHA1, TIME},
+    {ALG_NORMALCARD, TOKEN_TYPE_NORMALCD, TOKEN_TYPE_NORMALCD, HASH_ID_SHA1, CARD},
+    {ALG_MATRIXCARD, TOKEN_TYPE_MATRIXCD, TOKEN_TYPE_MATRIXCD, HASH_ID_SHA1, CARD | MATRIX},
+    {ALG_HACARD, TOKEN_TYPE_HACD, TOKEN_TYPE_HACD, HASH_ID_SHA1, CARD | HA_CARD},
+    {ALG_RV5H, TOKEN_TYPE_RV5H, TOKEN_TYPE_RV5H, HASH_ID_SHA1, CR},
+    {ALG_RV5HSM3, TOKEN_TYPE_RV5HSM3, TOKEN_TYPE_RV5HSM3, HASH_ID_SM3, CR},
+    {ALG_RV5TH, TOKEN_TYPE_RV5TH, TOKEN_TYPE_RV5TH, HASH_ID_SHA1, TIME | CR},
+    {ALG_RV5THSM3, TOKEN_TYPE_RV5TH_SM3, TOKEN_TYPE_RV5TH_SM3, HASH_ID_SM3, TIME | CR},
+    {ALG_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, HASH_ID_SM3, TIME | CR},
 };
 
 const kind_row *find_kind(uint32_t kind)
@@ -117,20 +96,6 @@ void set_update_method(const pskc_record *r, pdata *rec)
     }
 }
 
-// At most capacity - 1 bytes of text, always NUL-terminated (the record was
-// cleared before).
-void copy_text(char *field, std::size_t capacity, const char *text)
-{
-    if (text == nullptr)
-        return;
-    std::size_t n = std::strlen(text);
-    if (n > capacity - 1)
-        n = capacity - 1;
-    std::memcpy(field, text, n);
-}
-
-enum { KEY_CAPACITY = sizeof(pdata::key) };
-
 } // namespace
 
 int convert_import_record(const pskc_record *r, pdata *rec)
@@ -141,7 +106,7 @@ int convert_import_record(const pskc_record *r, pdata *rec)
         return VARNOK_E_UNSUPPORTED;
     // A longer secret cut to fit would be another HMAC key: wrong OTPs.
     const std::size_t secret_len = r->secret != nullptr ? std::strlen(r->secret) : 0;
-    if (secret_len > 2 * KEY_CAPACITY)
+    if (secret_len > 2 * TOKEN_KEY_MAX)
         return VARNOK_E_UNSUPPORTED;
 
     rec->type = r->mobile == 1 ? row->mobile_type : row->type;
@@ -166,9 +131,9 @@ int convert_import_record(const pskc_record *r, pdata *rec)
     if (row->groups & HA_CARD)
         rec->upresp_len = static_cast<uint32_t>(r->ha_len);
     if (row->groups & CR) {
-        copy_text(rec->cr_suite, sizeof rec->cr_suite, r->cr_suite);
-        copy_text(rec->sig_suite, sizeof rec->sig_suite, r->sig_suite);
-        copy_text(rec->ha_suite, sizeof rec->ha_suite, r->ha_suite);
+        copy_text_field(rec->cr_suite, sizeof rec->cr_suite, r->cr_suite);
+        copy_text_field(rec->sig_suite, sizeof rec->sig_suite, r->sig_suite);
+        copy_text_field(rec->ha_suite, sizeof rec->ha_suite, r->ha_suite);
         rec->puk_itv = puk_word(r->puk_mode, r->puk_len, r->puk_interval, r->otp_len);
         rec->puk2_itv = puk_word(r->puk2_mode, r->puk2_len, r->puk2_interval, r->otp_len);
         set_update_method(r, rec);
@@ -182,12 +147,12 @@ int convert_import_record(const pskc_record *r, pdata *rec)
     rec->max_repeat = 10;
     rec->lock_interval = 0xFFFFFFFF;
     if (secret_len != 0) {
-        uint32_t key_len = KEY_CAPACITY;
+        uint32_t key_len = TOKEN_KEY_MAX;
         hex_to_bin(r->secret, static_cast<uint32_t>(secret_len), rec->key, &key_len);
         rec->key_len = key_len;
         compute_key_check_value(rec->key, static_cast<int>(key_len), rec->key_chk);
     }
-    copy_text(rec->sn, sizeof rec->sn, r->serial);
+    copy_text_field(rec->sn, sizeof rec->sn, r->serial);
 
     // Every field has a bounded width, so the text always fits its area.
     encode_token_record(rec, rec->text_area, sizeof rec->text_area);
