@@ -19,44 +19,6 @@ namespace {
 // document can name, so it never matches a row.
 const xml_element_def document_root_entry = {"\x01document-root", nullptr, XML_ID_ROOT, 0};
 
-struct ns_prefix {
-    std::string prefix;
-    std::string ns;
-};
-
-} // namespace
-
-// One open element. own_entry serves a wildcard match and points into the
-// node's own strings.
-struct xml_stack_node {
-    const xml_element_def *entry = nullptr;
-    xml_element_def own_entry = {};
-    std::string local_name;
-    std::string resolved_ns;
-    bool has_default_ns = false;
-    std::string default_ns;
-    std::vector<ns_prefix> prefixes;
-    bool text_to_callback = false;
-    bool collect_text = false;
-    xml_handler_set *set = nullptr;
-    xml_stack_node *parent = nullptr;
-};
-
-struct xml_reader {
-    xml_stack_node *root;    // the document root pseudo-node
-    xml_stack_node *current; // innermost open element
-    text_buffer *text;
-    bool ok;
-    int raw_depth; // > 0 while a subtree is copied as text
-    xml_handler_set *first_set;
-    xml_handler_set *last_set;
-    XML_Parser parser;
-    std::size_t fed; // document bytes so far
-    char error[XML_ERROR_TEXT_SIZE];
-};
-
-namespace {
-
 int lower(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -79,6 +41,93 @@ bool starts_with_name(const char *s, const char *prefix)
             return false;
     return true;
 }
+
+// FNV-1a over the lowercased bytes, so names equal under same_name hash
+// alike. A namespace's hash goes on into the local name after a byte no
+// UTF-8 text holds: each declared namespace is hashed once.
+constexpr uint32_t hash_basis = 2166136261u;
+constexpr uint32_t hash_prime = 16777619u;
+
+uint32_t hash_text(uint32_t h, const char *text)
+{
+    for (const char *p = text; *p != '\0'; ++p)
+        h = (h ^ static_cast<uint32_t>(lower(static_cast<unsigned char>(*p)))) * hash_prime;
+    return h;
+}
+
+uint32_t hash_namespace(const char *ns)
+{
+    return (hash_text(hash_basis, ns) ^ 0xFFu) * hash_prime;
+}
+
+// A namespace an element declares: its default one or a prefix's.
+struct ns_binding {
+    bool is_default = false;
+    std::string prefix; // empty for the default
+    std::string uri;
+    uint32_t hash = 0; // hash_namespace(uri)
+    // A row namespace already found equal to uri: rows that share the
+    // string skip the compare.
+    const char *same_as = nullptr;
+};
+
+const char no_namespace[] = "";
+
+} // namespace
+
+// A table and its callbacks, with the table's index: the rows of each
+// namespace and local name by hash, and the wildcard rows, in table order.
+struct xml_handler_set {
+    const xml_element_def *table = nullptr;
+    xml_validator_fn validator = nullptr;
+    xml_start_fn start = nullptr;
+    xml_end_fn end = nullptr;
+    xml_char_data_fn char_data = nullptr;
+    void *user = nullptr;
+    xml_handler_set *next = nullptr;
+
+    struct slot {
+        uint32_t hash;
+        uint32_t row;
+    };
+    uint32_t mask = 0;               // buckets - 1
+    std::vector<uint32_t> first;     // slots of bucket b: first[b] .. first[b + 1] - 1
+    std::vector<slot> slots;         // by bucket, in table order within one
+    std::vector<uint32_t> wildcards; // rows
+};
+
+// One open element. Closed nodes are kept for the next elements with the
+// capacity of their strings. own_entry serves a wildcard match and points
+// into the node's name and the binding of its namespace.
+struct xml_stack_node {
+    const xml_element_def *entry = nullptr;
+    xml_element_def own_entry = {};
+    std::string local_name;
+    const ns_binding *ns = nullptr;         // the element's; NULL: none
+    const ns_binding *default_ns = nullptr; // in effect here; NULL: none
+    std::vector<ns_binding> bindings;       // the first binding_count declared here
+    std::size_t binding_count = 0;
+    bool text_to_callback = false;
+    bool collect_text = false;
+    xml_handler_set *set = nullptr;
+    xml_stack_node *parent = nullptr;
+};
+
+struct xml_reader {
+    xml_stack_node *root;    // the document root pseudo-node
+    xml_stack_node *current; // innermost open element
+    xml_stack_node *spare;   // closed nodes for reuse, linked by parent
+    text_buffer *text;
+    bool ok;
+    int raw_depth; // > 0 while a subtree is copied as text
+    xml_handler_set *first_set;
+    xml_handler_set *last_set;
+    XML_Parser parser;
+    std::size_t fed; // document bytes so far
+    char error[XML_ERROR_TEXT_SIZE];
+};
+
+namespace {
 
 int line_of(const xml_reader *r)
 {
@@ -138,18 +187,38 @@ void raw_start(xml_reader *r, const char *name, const char **atts)
     ++r->raw_depth;
 }
 
-// Reads the xmlns and xmlns: attributes into the node; false on a faulty
-// declaration.
+// The next binding slot of the node, reusing one a closed element left.
+ns_binding &new_binding(xml_stack_node *node)
+{
+    if (node->binding_count == node->bindings.size())
+        node->bindings.emplace_back();
+    ns_binding &b = node->bindings[node->binding_count++];
+    b.same_as = nullptr;
+    return b;
+}
+
+// Reads the xmlns and xmlns: attributes into the node and sets the default
+// namespace in effect; false on a faulty declaration.
 bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, const char **atts)
 {
+    std::size_t default_slot = SIZE_MAX;
     for (int i = 0; atts[i] != nullptr; i += 2) {
         const char *attr = atts[i];
         const char *value = atts[i + 1];
+        if (lower(static_cast<unsigned char>(attr[0])) != 'x')
+            continue;
         if (same_name(attr, "xmlns")) {
             // an empty value declares nothing: the inherited default stays
             if (value[0] != '\0') {
-                node->has_default_ns = true;
-                node->default_ns = value;
+                if (default_slot == SIZE_MAX) {
+                    new_binding(node).is_default = true;
+                    default_slot = node->binding_count - 1;
+                }
+                ns_binding &b = node->bindings[default_slot];
+                b.prefix.clear();
+                b.uri.assign(value);
+                b.hash = hash_namespace(value);
+                b.same_as = nullptr;
             }
         } else if (starts_with_name(attr, "xmlns:")) {
             const char *prefix = attr + 6;
@@ -158,36 +227,40 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
                      line_of(r));
                 return false;
             }
-            node->prefixes.push_back({prefix, value});
+            ns_binding &b = new_binding(node);
+            b.is_default = false;
+            b.prefix.assign(prefix);
+            b.uri.assign(value);
+            b.hash = hash_namespace(value);
         }
     }
+    node->default_ns =
+        default_slot != SIZE_MAX ? &node->bindings[default_slot] : node->parent->default_ns;
     return true;
 }
 
-// Sets the node's local name and resolved namespace; false when the name
-// cannot be resolved.
+// Sets the node's local name and namespace; false when the name cannot be
+// resolved.
 bool resolve_name(xml_reader *r, xml_stack_node *node, const char *name)
 {
     const char *colon = std::strchr(name, ':');
     if (colon == nullptr) {
-        node->local_name = name;
-        node->resolved_ns.clear();
-        for (const xml_stack_node *n = node; n != nullptr; n = n->parent)
-            if (n->has_default_ns) {
-                node->resolved_ns = n->default_ns;
-                break;
-            }
+        node->local_name.assign(name);
+        node->ns = node->default_ns;
         return true;
     }
-    std::string prefix(name, colon);
-    const std::string *ns = nullptr;
-    if (!prefix.empty())
+    const std::size_t prefix_len = static_cast<std::size_t>(colon - name);
+    const ns_binding *ns = nullptr;
+    if (prefix_len != 0)
         for (const xml_stack_node *n = node; n != nullptr && ns == nullptr; n = n->parent)
-            for (const ns_prefix &p : n->prefixes)
-                if (p.prefix == prefix) {
-                    ns = &p.ns;
+            for (std::size_t i = 0; i < n->binding_count; ++i) {
+                const ns_binding &b = n->bindings[i];
+                if (!b.is_default && b.prefix.size() == prefix_len &&
+                    std::memcmp(b.prefix.data(), name, prefix_len) == 0) {
+                    ns = &b;
                     break;
                 }
+            }
     if (ns == nullptr) {
         fail(r, "Undeclared namespace in '%s' at line %d.", name, line_of(r));
         return false;
@@ -196,8 +269,8 @@ bool resolve_name(xml_reader *r, xml_stack_node *node, const char *name)
         fail(r, "Element name missing in '%s' at line %d.", name, line_of(r));
         return false;
     }
-    node->resolved_ns = *ns;
-    node->local_name = colon + 1;
+    node->ns = ns;
+    node->local_name.assign(colon + 1);
     return true;
 }
 
@@ -211,20 +284,53 @@ int validate(const xml_handler_set *set, int32_t parent_id, int32_t child_id)
     return set->validator == nullptr ? 0 : set->validator(set->user, parent_id, child_id);
 }
 
+// Whether a named row is the element's, its namespace ns (NULL for none).
+bool row_matches(const xml_element_def *row, const char *local, const ns_binding *ns)
+{
+    if (!same_name(row->name, local))
+        return false;
+    if (ns == nullptr)
+        return row->ns[0] == '\0';
+    if (row->ns == ns->same_as)
+        return true;
+    if (!same_name(row->ns, ns->uri.c_str()))
+        return false;
+    const_cast<ns_binding *>(ns)->same_as = row->ns;
+    return true;
+}
+
+constexpr uint32_t no_row = UINT32_MAX;
+
 // Finds the node's row from the parent's handler set on; false on failure.
+// Within a set the candidate rows (those of the same hash, and the wildcard
+// rows) are visited in table order, as a scan of the table would.
 bool match_entry(xml_reader *r, xml_stack_node *node)
 {
     const xml_stack_node *parent = node->parent;
     const int32_t parent_id = parent->entry->id;
     const char *local = node->local_name.c_str();
-    const char *ns = node->resolved_ns.c_str();
+    const ns_binding *binding = node->ns;
+    const char *ns = binding != nullptr ? binding->uri.c_str() : no_namespace;
+    const uint32_t hash =
+        hash_text(binding != nullptr ? binding->hash : hash_namespace(no_namespace), local);
     xml_handler_set *wildcard_set = nullptr;
 
     for (xml_handler_set *set = parent->set; set != nullptr; set = set->next) {
-        for (const xml_element_def *row = set->table; !is_table_end(row); ++row) {
-            if (row->id == XML_ID_WILDCARD) {
-                if (wildcard_set != nullptr)
-                    continue;
+        const uint32_t bucket = hash & set->mask;
+        const xml_handler_set::slot *s = set->slots.data() + set->first[bucket];
+        const xml_handler_set::slot *s_end = set->slots.data() + set->first[bucket + 1];
+        const uint32_t *w = set->wildcards.data();
+        const uint32_t *w_end = w + set->wildcards.size();
+        for (;;) {
+            while (s != s_end && s->hash != hash)
+                ++s;
+            const uint32_t named = s != s_end ? s->row : no_row;
+            const uint32_t wild = wildcard_set == nullptr && w != w_end ? *w : no_row;
+            if (named == no_row && wild == no_row)
+                break;
+            if (wild < named) {
+                ++w;
+                const xml_element_def *row = set->table + wild;
                 int v = validate(set, parent_id, XML_ID_WILDCARD);
                 if (v == -1) {
                     fail(r, "XML is not valid (%s found in parent %s)", xml_element_name(row),
@@ -237,7 +343,9 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
                 }
                 continue;
             }
-            if (row->name == nullptr || !same_name(row->name, local) || !same_name(row->ns, ns))
+            ++s;
+            const xml_element_def *row = set->table + named;
+            if (!row_matches(row, local, binding))
                 continue;
             int v = validate(set, parent_id, row->id);
             if (v == -1) {
@@ -261,15 +369,35 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
     return true;
 }
 
+// A node for a new element: a closed one when there is one, else a new one.
+xml_stack_node *open_node(xml_reader *r)
+{
+    xml_stack_node *node = r->spare;
+    if (node == nullptr) {
+        node = new xml_stack_node();
+    } else {
+        r->spare = node->parent;
+        node->entry = nullptr;
+        node->own_entry = {};
+        node->ns = nullptr;
+        node->default_ns = nullptr;
+        node->binding_count = 0;
+        node->text_to_callback = false;
+        node->collect_text = false;
+        node->set = nullptr;
+    }
+    node->parent = r->current;
+    r->current = node;
+    return node;
+}
+
 void start_element(xml_reader *r, const char *name, const char **atts)
 {
     if (r->raw_depth > 0) {
         raw_start(r, name, atts);
         return;
     }
-    xml_stack_node *node = new xml_stack_node();
-    node->parent = r->current;
-    r->current = node;
+    xml_stack_node *node = open_node(r);
 
     if (!read_declarations(r, node, name, atts) || !resolve_name(r, node, name) ||
         !match_entry(r, node))
@@ -306,7 +434,8 @@ void end_element(xml_reader *r, const char *name)
     r->current = node->parent;
     if (node->collect_text)
         text_buffer_reset(r->text);
-    delete node;
+    node->parent = r->spare;
+    r->spare = node;
 }
 
 void append_latin1(xml_reader *r, const char *s, std::size_t len)
@@ -396,15 +525,53 @@ void XMLCALL on_characters(void *user, const XML_Char *s, int len)
         character_data(r, s, len);
 }
 
+// Indexes the set's table, up to its end row.
+void index_table(xml_handler_set *set)
+{
+    std::vector<xml_handler_set::slot> named;
+    for (uint32_t i = 0; !is_table_end(&set->table[i]); ++i) {
+        const xml_element_def &row = set->table[i];
+        if (row.id == XML_ID_WILDCARD)
+            set->wildcards.push_back(i);
+        else if (row.name != nullptr)
+            named.push_back({hash_text(hash_namespace(row.ns), row.name), i});
+    }
+    uint32_t buckets = 1;
+    while (buckets < 2 * named.size())
+        buckets *= 2;
+    set->mask = buckets - 1;
+    // Counting sort by bucket; rows keep their table order within one.
+    set->first.assign(buckets + 1, 0);
+    for (const auto &n : named)
+        ++set->first[(n.hash & set->mask) + 1];
+    for (uint32_t b = 0; b < buckets; ++b)
+        set->first[b + 1] += set->first[b];
+    std::vector<uint32_t> fill(set->first.begin(), set->first.end() - 1);
+    set->slots.resize(named.size());
+    for (const auto &n : named)
+        set->slots[fill[n.hash & set->mask]++] = n;
+}
+
 int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn validator,
             xml_start_fn start, xml_char_data_fn char_data, xml_end_fn end, void *user)
 {
     if (r == nullptr || table == nullptr)
         return KC_NO_READER;
-    xml_handler_set *set = static_cast<xml_handler_set *>(std::calloc(1, sizeof *set));
+    xml_handler_set *set = new (std::nothrow) xml_handler_set();
     if (set == nullptr)
         return KC_READER_CREATE;
-    *set = {table, validator, start, end, char_data, user, nullptr};
+    set->table = table;
+    set->validator = validator;
+    set->start = start;
+    set->end = end;
+    set->char_data = char_data;
+    set->user = user;
+    try {
+        index_table(set);
+    } catch (const std::bad_alloc &) {
+        delete set;
+        return KC_READER_CREATE;
+    }
     if (r->last_set == nullptr) {
         r->first_set = set;
         r->root->set = set;
@@ -532,14 +699,15 @@ void xml_reader_free(xml_reader *r)
 {
     if (r == nullptr)
         return;
-    for (xml_stack_node *n = r->current != nullptr ? r->current : r->root; n != nullptr;) {
-        xml_stack_node *parent = n->parent;
-        delete n;
-        n = parent;
-    }
+    for (xml_stack_node *list : {r->current != nullptr ? r->current : r->root, r->spare})
+        for (xml_stack_node *n = list; n != nullptr;) {
+            xml_stack_node *parent = n->parent;
+            delete n;
+            n = parent;
+        }
     for (xml_handler_set *s = r->first_set; s != nullptr;) {
         xml_handler_set *next = s->next;
-        std::free(s);
+        delete s;
         s = next;
     }
     text_buffer_free(r->text);

@@ -65,17 +65,9 @@ typedef int (*xml_end_fn)(void *user, const xml_element_def *entry, const char *
 typedef void (*xml_char_data_fn)(void *user, const xml_element_def *entry, const char *bytes,
                                  int len);
 
-// One set of table and callbacks; the reader keeps them in registration
-// order and owns them.
-struct xml_handler_set {
-    const xml_element_def *table;
-    xml_validator_fn validator;
-    xml_start_fn start;         // may be NULL
-    xml_end_fn end;             // may be NULL
-    xml_char_data_fn char_data; // may be NULL
-    void *user;                 // first argument of every callback
-    xml_handler_set *next;
-};
+// One set of table and callbacks with the index of its table; the reader
+// keeps them in registration order and owns them.
+struct xml_handler_set;
 
 struct xml_reader;
 
