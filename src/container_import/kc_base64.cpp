@@ -54,23 +54,29 @@ unsigned char *base64_decode_alloc(const char *text, unsigned len, uint32_t *out
 {
     if (text == nullptr || len == 0 || len % 4 != 0 || strnlen(text, len) < len)
         return nullptr;
-    unsigned fault = 0;
-    for (unsigned i = 0; i < len; i++)
-        fault |= sextet(static_cast<unsigned char>(text[i]));
-    if ((fault & 0x100u) != 0)
-        return nullptr;
     unsigned pad = 0;
     if (text[len - 1] == '=')
         pad = text[len - 2] == '=' ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(len) / 4 * 3 - pad;
     unsigned char *out = static_cast<unsigned char *>(alloc_zeroed(size));
+    // One pass: the fault bits of every character gather while it decodes,
+    // and a faulty text's bytes are wiped before they go.
+    unsigned fault = 0;
     std::size_t n = 0;
     for (unsigned i = 0; i < len; i += 4) {
         uint32_t group = 0;
-        for (unsigned k = 0; k < 4; k++)
-            group = group << 6 | (sextet(static_cast<unsigned char>(text[i + k])) & 0x3fu);
+        for (unsigned k = 0; k < 4; k++) {
+            const unsigned v = sextet(static_cast<unsigned char>(text[i + k]));
+            fault |= v;
+            group = group << 6 | (v & 0x3fu);
+        }
         for (int shift = 16; shift >= 0 && n < size; shift -= 8)
             out[n++] = static_cast<unsigned char>(group >> shift);
+    }
+    if ((fault & 0x100u) != 0) {
+        secure_wipe(out, size);
+        std::free(out);
+        return nullptr;
     }
     if (out_len != nullptr)
         *out_len = static_cast<uint32_t>(size);
@@ -81,26 +87,36 @@ unsigned char *base64_decode_text(const char *text, int len, uint32_t *out_len)
 {
     if (text == nullptr || text[0] == '\0' || len <= 0)
         return nullptr;
-    std::string whole(text, strnlen(text, static_cast<std::size_t>(len)));
-    std::string joined;
-    joined.reserve(whole.size());
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t end = whole.find('\n', start);
-        if (end == std::string::npos)
-            end = whole.size();
-        std::string line = whole.substr(start, end - start);
-        trim(line, default_blanks);
-        joined += line;
-        secure_wipe(line.data(), line.size());
+    const std::size_t n = strnlen(text, static_cast<std::size_t>(len));
+    const auto blank = [](char c) { return c != '\0' && std::strchr(default_blanks, c) != nullptr; };
+    bool any_blank = false;
+    for (std::size_t i = 0; i < n && !any_blank; i++)
+        any_blank = blank(text[i]);
+    if (!any_blank)
+        return n <= UINT_MAX ? base64_decode_alloc(text, static_cast<unsigned>(n), out_len)
+                             : nullptr;
+    // Every line (split at "\n") trimmed, the lines joined. Plain values are
+    // secrets in base64: the joined copy is wiped.
+    char *joined = static_cast<char *>(alloc_zeroed(n));
+    std::size_t used = 0;
+    for (std::size_t start = 0; start <= n;) {
+        std::size_t end = start;
+        while (end < n && text[end] != '\n')
+            end++;
+        std::size_t b = start, e = end;
+        while (b < e && blank(text[b]))
+            b++;
+        while (e > b && blank(text[e - 1]))
+            e--;
+        std::memcpy(joined + used, text + b, e - b);
+        used += e - b;
         start = end + 1;
     }
     unsigned char *out = nullptr;
-    if (!joined.empty() && joined.size() <= UINT_MAX)
-        out = base64_decode_alloc(joined.c_str(), static_cast<unsigned>(joined.size()), out_len);
-    // Plain values are secrets in base64: no copy of them stays behind.
-    secure_wipe(whole.data(), whole.size());
-    secure_wipe(joined.data(), joined.size());
+    if (used != 0 && used <= UINT_MAX)
+        out = base64_decode_alloc(joined, static_cast<unsigned>(used), out_len);
+    secure_wipe(joined, n);
+    std::free(joined);
     return out;
 }
 

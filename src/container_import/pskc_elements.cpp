@@ -17,49 +17,45 @@ enum dialect { DRAFT, RFC6030 };
 // Another spelling of rsa-1_5, the one RFC 6030 itself writes.
 constexpr const char rsa_1_5_alias[] = XMLENC_NAMESPACE "rsa_1_5";
 
-std::string trimmed(const char *text)
+trimmed attr_trimmed(const char **attributes, const char *name)
 {
-    std::string s = text != nullptr ? text : "";
-    trim(s, default_blanks);
-    return s;
+    return trim_view(xml_attr_find(attributes, name));
 }
 
-std::string attr_trimmed(const char **attributes, const char *name)
+bool is_word(trimmed text, const char *word)
 {
-    return trimmed(xml_attr_find(attributes, name));
+    return std::strlen(word) == text.len && std::memcmp(text.begin, word, text.len) == 0;
 }
 
-bool is_blank(char c)
+// The view as a NUL-terminated text: in place when nothing was cut off its
+// end, else copied into spare.
+const char *terminated(trimmed text, std::string &spare)
 {
-    return std::strchr(default_blanks, c) != nullptr && c != '\0';
+    if (text.begin[text.len] == '\0')
+        return text.begin;
+    spare.assign(text.begin, text.len);
+    return spare.c_str();
 }
 
 // Trimmed heap copy of an element text, NULL when nothing is left. Values
 // can be secrets, so the text is never copied anywhere else.
 char *trimmed_copy(const char *text)
 {
-    if (text == nullptr)
-        return nullptr;
-    std::size_t len = std::strlen(text);
-    std::size_t begin = 0;
-    while (begin < len && is_blank(text[begin]))
-        begin++;
-    while (len > begin && is_blank(text[len - 1]))
-        len--;
-    return dup_bytes(text + begin, len - begin);
+    const trimmed t = trim_view(text);
+    return dup_bytes(t.begin, t.len);
 }
 
 // Replaces a text field; an empty text leaves NULL.
-void set_text(char **field, const std::string &value)
+void set_text(char **field, trimmed value)
 {
     std::free(*field);
-    *field = dup_string(value.c_str());
+    *field = dup_bytes(value.begin, value.len);
 }
 
 // Like set_text, but an empty text keeps what the field held.
-void set_text_if(char **field, const std::string &value)
+void set_text_if(char **field, trimmed value)
 {
-    if (!value.empty())
+    if (value.len != 0)
         set_text(field, value);
 }
 
@@ -82,13 +78,16 @@ int fail(pskc_reader *reader, const xml_element_def *entry, int code)
 
 // Decimal digits only, as an unsigned number; false when empty, not all
 // digits, or above max.
-bool parse_decimal(const std::string &text, uint64_t max, uint64_t *out)
+bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
 {
-    if (!is_decimal_text(text.c_str()))
+    if (text.len == 0)
         return false;
+    for (std::size_t i = 0; i < text.len; i++)
+        if (text.begin[i] < '0' || text.begin[i] > '9')
+            return false;
     uint64_t value = 0;
-    for (char c : text) {
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+    for (std::size_t i = 0; i < text.len; i++) {
+        value = value * 10 + static_cast<uint64_t>(text.begin[i] - '0');
         if (value > max)
             return false;
     }
@@ -98,7 +97,7 @@ bool parse_decimal(const std::string &text, uint64_t max, uint64_t *out)
 
 bool is_true(const char **attributes, const char *name)
 {
-    return attr_trimmed(attributes, name) == "true";
+    return is_word(attr_trimmed(attributes, name), "true");
 }
 
 pskc_reader *state(void *user)
@@ -132,11 +131,12 @@ int start_key_container(pskc_reader *reader, const xml_element_def *entry, const
 
 int start_key_properties(pskc_reader *reader, const xml_element_def *entry, const char **attributes)
 {
-    std::string id = attr_trimmed(attributes, "xml:id");
-    std::string algorithm = attr_trimmed(attributes, "KeyAlgorithm");
-    if (id.empty() || algorithm.empty())
+    const trimmed id = attr_trimmed(attributes, "xml:id");
+    const trimmed algorithm = attr_trimmed(attributes, "KeyAlgorithm");
+    if (id.len == 0 || algorithm.len == 0)
         return fail(reader, entry, KC_BAD_KEY_PROPERTIES);
-    uint32_t kind = find_algorithm_kind(algorithm.c_str());
+    std::string spare;
+    uint32_t kind = find_algorithm_kind(terminated(algorithm, spare));
     if (kind == ALG_UNKNOWN)
         return fail(reader, entry, KC_BAD_KEY_PROPERTIES);
     free_key_properties(&reader->properties);
@@ -152,16 +152,18 @@ int start_key_properties(pskc_reader *reader, const xml_element_def *entry, cons
 
 int start_key(pskc_reader *reader, const xml_element_def *entry, const char **attributes, dialect d)
 {
-    std::string id = attr_trimmed(attributes, d == DRAFT ? "KeyId" : "Id");
-    if (id.empty())
+    const trimmed id = attr_trimmed(attributes, d == DRAFT ? "KeyId" : "Id");
+    if (id.len == 0)
         return fail(reader, entry, KC_BAD_KEY);
     free_pskc_key(&reader->key);
     pskc_key *key = new_pskc_key();
     reader->key = key;
     set_text(&key->id, id);
-    std::string algorithm = attr_trimmed(attributes, d == DRAFT ? "KeyAlgorithm" : "Algorithm");
-    if (!algorithm.empty()) {
-        key->algorithm_kind = find_algorithm_kind(algorithm.c_str());
+    const trimmed algorithm =
+        attr_trimmed(attributes, d == DRAFT ? "KeyAlgorithm" : "Algorithm");
+    if (algorithm.len != 0) {
+        std::string spare;
+        key->algorithm_kind = find_algorithm_kind(terminated(algorithm, spare));
         if (key->algorithm_kind == ALG_UNKNOWN)
             return fail(reader, entry, KC_BAD_KEY);
     }
@@ -217,7 +219,7 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_KEY_CONTAINER: return start_key_container(reader, entry, attributes, d);
     case PSKC_MAC_METHOD:
         if (d == RFC6030) {
-            if (attr_trimmed(attributes, "Algorithm") != XMLDSIG_HMAC_SHA1)
+            if (!is_word(attr_trimmed(attributes, "Algorithm"), XMLDSIG_HMAC_SHA1))
                 return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
             reader->kc->mac_algorithm = MAC_HMAC_SHA1;
         }
@@ -305,9 +307,9 @@ void end_key(pskc_reader *reader)
 }
 
 // Date fields of the element that holds StartDate or ExpiryDate.
-void end_date(pskc_reader *reader, int32_t id, const std::string &t)
+void end_date(pskc_reader *reader, int32_t id, trimmed t)
 {
-    if (t.empty())
+    if (t.len == 0)
         return;
     bool start = id == PSKC_START_DATE;
     switch (parent_id(reader)) {
@@ -330,9 +332,9 @@ void end_date(pskc_reader *reader, int32_t id, const std::string &t)
 
 // A text field of the parent Key or KeyProperties, selected by member.
 void set_key_or_properties_text(pskc_reader *reader, char *pskc_key::*key_field,
-                                char *key_properties::*properties_field, const std::string &t)
+                                char *key_properties::*properties_field, trimmed t)
 {
-    if (t.empty())
+    if (t.len == 0)
         return;
     int32_t parent = parent_id(reader);
     if (parent == PSKC_KEY && reader->key != nullptr)
@@ -375,7 +377,7 @@ void end_pin_policy(pskc_reader *reader)
     std::free(block);
 }
 
-int end_pin_number(pskc_reader *reader, const xml_element_def *entry, const std::string &t)
+int end_pin_number(pskc_reader *reader, const xml_element_def *entry, trimmed t)
 {
     uint64_t value = 0;
     if (!parse_decimal(t, UINT32_MAX, &value))
@@ -421,7 +423,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     switch (entry->id) {
     case PSKC_MAC_METHOD:
         if (d == DRAFT) {
-            if (trimmed(text) != XMLDSIG_HMAC_SHA1)
+            if (!is_word(trim_view(text), XMLDSIG_HMAC_SHA1))
                 return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
             kc->mac_algorithm = MAC_HMAC_SHA1;
         }
@@ -440,8 +442,8 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     case PSKC_X509_CERTIFICATE:
     case PSKC_SPECIFIED:
     case PSKC_MASTER_KEY_NAME: {
-        std::string t = trimmed(text);
-        if (t.empty())
+        const trimmed t = trim_view(text);
+        if (t.len == 0)
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
         if (entry->id == PSKC_KEY_NAME) {
             protection->mode = PROTECT_PSK;
@@ -459,16 +461,18 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     }
     case PSKC_ITERATION_COUNT: {
         uint64_t count = 0;
-        if (!parse_decimal(trimmed(text), KC_MAX_ITERATIONS, &count) || count == 0)
+        if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count) || count == 0)
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
         protection->iterations = static_cast<uint32_t>(count);
         return 0;
     }
     case PSKC_KEY_LENGTH: {
-        std::string t = trimmed(text);
-        if (t.empty())
+        const trimmed t = trim_view(text);
+        if (t.len == 0)
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
-        protection->key_length = static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
+        std::string spare;
+        protection->key_length =
+            static_cast<uint32_t>(std::strtoul(terminated(t, spare), nullptr, 10));
         return 0;
     }
     case PSKC_MANUFACTURER:
@@ -480,18 +484,18 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
             return 0;
         char **fields[] = {&device->manufacturer, &device->serial_no, &device->model,
                            &device->issue_no, &device->device_binding};
-        set_text(fields[entry->id - PSKC_MANUFACTURER], trimmed(text));
+        set_text(fields[entry->id - PSKC_MANUFACTURER], trim_view(text));
         return 0;
     }
     case PSKC_START_DATE:
-    case PSKC_EXPIRY_DATE: end_date(reader, entry->id, trimmed(text)); return 0;
+    case PSKC_EXPIRY_DATE: end_date(reader, entry->id, trim_view(text)); return 0;
     case PSKC_USER:
         if (device != nullptr)
-            set_text_if(&device->user_id, trimmed(text));
+            set_text_if(&device->user_id, trim_view(text));
         return 0;
     case PSKC_USER_ID:
         if (d == RFC6030) {
-            std::string t = trimmed(text);
+            const trimmed t = trim_view(text);
             if (parent_id(reader) == PSKC_KEY && reader->key != nullptr)
                 set_text_if(&reader->key->user_id, t);
             else if (parent_id(reader) == PSKC_DEVICE_INFO && device != nullptr)
@@ -501,28 +505,29 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     case PSKC_KEY: end_key(reader); return 0;
     case PSKC_ISSUER:
         set_key_or_properties_text(reader, &pskc_key::issuer, &key_properties::issuer,
-                                   trimmed(text));
+                                   trim_view(text));
         return 0;
     case PSKC_USAGE: end_usage(reader); return 0;
     case PSKC_KEY_PROFILE_ID:
         set_key_or_properties_text(reader, &pskc_key::key_profile_id,
-                                   &key_properties::key_profile_id, trimmed(text));
+                                   &key_properties::key_profile_id, trim_view(text));
         return 0;
     case PSKC_MASTER_KEY_ID:
         set_key_or_properties_text(reader, &pskc_key::master_key_id, &key_properties::master_key_id,
-                                   trimmed(text));
+                                   trim_view(text));
         return 0;
     case PSKC_FRIENDLY_NAME:
         if (reader->key != nullptr)
-            set_text(&reader->key->friendly_name, trimmed(text));
+            set_text(&reader->key->friendly_name, trim_view(text));
         return 0;
     case PSKC_DATA: attach_data_item(reader); return 0;
     case PSKC_PIN_POLICY: end_pin_policy(reader); return 0;
     case PSKC_MAX_FAILED_ATTEMPTS:
     case PSKC_MIN_LENGTH:
-    case PSKC_MAX_LENGTH: return end_pin_number(reader, entry, trimmed(text));
+    case PSKC_MAX_LENGTH: return end_pin_number(reader, entry, trim_view(text));
     case PSKC_FORMAT: {
-        uint32_t format = parse_encoding(trimmed(text).c_str());
+        std::string spare;
+        uint32_t format = parse_encoding(terminated(trim_view(text), spare));
         if (format == ENC_NONE)
             return fail(reader, entry, KC_BAD_KEY);
         if (reader->pin != nullptr)
@@ -531,7 +536,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     }
     case PSKC_SUITE:
         if (reader->key != nullptr)
-            set_text(&reader->key->cr_suite, trimmed(text));
+            set_text(&reader->key->cr_suite, trim_view(text));
         return 0;
     case PSKC_PLAIN_VALUE: {
         data_value *v = enclosing_value(reader, 1);
@@ -548,7 +553,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     case PSKC_VALUE_MAC: {
         data_value *v = enclosing_value(reader, 1);
         if (v != nullptr)
-            set_text_if(&v->value_mac, trimmed(text));
+            set_text_if(&v->value_mac, trim_view(text));
         return 0;
     }
     case PSKC_CIPHER_VALUE: end_cipher_value(reader, text); return 0;
@@ -592,7 +597,8 @@ uint32_t parse_encoding(const char *text)
 
 int read_challenge_format(key_usage *usage, const char *encoding_name, const char **attributes)
 {
-    uint32_t encoding = parse_encoding(attr_trimmed(attributes, encoding_name).c_str());
+    std::string spare;
+    uint32_t encoding = parse_encoding(terminated(attr_trimmed(attributes, encoding_name), spare));
     uint64_t min = 0, max = 0;
     if (usage == nullptr || encoding == ENC_NONE ||
         !parse_decimal(attr_trimmed(attributes, "Min"), UINT32_MAX, &min) ||
@@ -608,7 +614,8 @@ int read_challenge_format(key_usage *usage, const char *encoding_name, const cha
 int read_response_format(key_usage *usage, const char *encoding_name, const char **attributes,
                          int which)
 {
-    uint32_t encoding = parse_encoding(attr_trimmed(attributes, encoding_name).c_str());
+    std::string spare;
+    uint32_t encoding = parse_encoding(terminated(attr_trimmed(attributes, encoding_name), spare));
     uint64_t length = 0;
     if (usage == nullptr || encoding == ENC_NONE ||
         !parse_decimal(attr_trimmed(attributes, "Length"), UINT32_MAX, &length))
@@ -622,9 +629,10 @@ int read_response_format(key_usage *usage, const char *encoding_name, const char
 
 int read_enc_method(key_container *kc, const char **attributes)
 {
-    std::string algorithm = attr_trimmed(attributes, "Algorithm");
-    int cipher = algorithm.empty() ? 0 : find_cipher_kind(algorithm.c_str());
-    if (cipher == 0 && algorithm == rsa_1_5_alias)
+    const trimmed algorithm = attr_trimmed(attributes, "Algorithm");
+    std::string spare;
+    int cipher = algorithm.len == 0 ? 0 : find_cipher_kind(terminated(algorithm, spare));
+    if (cipher == 0 && is_word(algorithm, rsa_1_5_alias))
         cipher = CIPHER_RSA_1_5;
     if (kc == nullptr || cipher < CIPHER_TRIPLEDES_CBC || cipher > CIPHER_RSA_1_5)
         return KC_BAD_ENC_METHOD;

@@ -20,25 +20,6 @@ constexpr std::size_t chunk_size = 8192;
 constexpr int32_t sms_otp_type = 19;
 constexpr int32_t mobile_phone = 1;
 
-// A text trimmed of the blanks at both ends, as a view into the original.
-struct trimmed {
-    const char *begin;
-    std::size_t len;
-};
-
-trimmed trim_view(const char *text)
-{
-    if (text == nullptr)
-        return {"", 0};
-    std::size_t len = std::strlen(text);
-    std::size_t first = 0;
-    while (first < len && std::strchr(default_blanks, text[first]) != nullptr)
-        ++first;
-    while (len > first && std::strchr(default_blanks, text[len - 1]) != nullptr)
-        --len;
-    return {text + first, len - first};
-}
-
 trimmed attribute(const char **attributes, const char *name)
 {
     return trim_view(xml_attr_find(attributes, name));

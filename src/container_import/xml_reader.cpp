@@ -12,6 +12,7 @@
 
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
+#include "utlib/strings.h"
 
 namespace {
 
@@ -735,6 +736,19 @@ const char *xml_element_name(const xml_element_def *entry)
     if (entry->id == XML_ID_ROOT)
         return "document root";
     return entry->name != nullptr && entry->name[0] != '\0' ? entry->name : "unspecified";
+}
+
+trimmed trim_view(const char *text)
+{
+    if (text == nullptr)
+        return {"", 0};
+    std::size_t len = std::strlen(text);
+    std::size_t first = 0;
+    while (first < len && std::strchr(default_blanks, text[first]) != nullptr)
+        ++first;
+    while (len > first && std::strchr(default_blanks, text[len - 1]) != nullptr)
+        --len;
+    return {text + first, len - first};
 }
 
 char *dup_bytes(const char *src, std::size_t len)

@@ -161,6 +161,16 @@ void text_buffer_free(text_buffer *buffer);
 // used = length of the NUL-terminated data + 1.
 void text_buffer_sync_length(text_buffer *buffer);
 
+// A text trimmed of " \t\n\r\v\f" at both ends, as a view into the
+// original; begin[len] is the NUL or a trimmed blank.
+struct trimmed {
+    const char *begin;
+    std::size_t len;
+};
+
+// The view of text; {"", 0} for NULL.
+trimmed trim_view(const char *text);
+
 // NUL-terminated copy of the first len bytes of src; NULL when src is NULL,
 // len is 0 or src is empty.
 char *dup_bytes(const char *src, std::size_t len);
