@@ -219,10 +219,12 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
     return r;
 }
 
-// The package callback of the readers, with the run as its user data.
+// The package callback of the readers, with the run as its user data. Only
+// the records stay: every device goes as soon as it is read.
 int import_package(void *user, key_container *kc, pskc_device *device)
 {
-    return import_key_package(static_cast<pskc_import_context *>(user), kc, device);
+    const int rc = import_key_package(static_cast<pskc_import_context *>(user), kc, device);
+    return rc == 0 ? PACKAGE_DROP : PACKAGE_STOP;
 }
 
 enum { FILTER_STOP = 1, FILTER_DROP = 2 };
