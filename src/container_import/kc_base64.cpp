@@ -2,8 +2,8 @@
 
 #include "algorithms/base64.h"
 #include "algorithms/secure_memory.h"
+#include "container_import/xml_reader.h"
 #include "engine/memory.h"
-#include "utlib/strings.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,26 +12,27 @@
 
 namespace {
 
-// The sextet of an alphabet character, or 0 for "="; bit 8 is set for any
-// other byte. Plain values and key material pass here, so the mapping is
-// arithmetic on masks, with no branch or table index depending on c.
-unsigned sextet(unsigned char ch)
+// Sixteen lanes of bytes; a comparison yields all ones or zeros per lane.
+typedef uint8_t lanes __attribute__((vector_size(16)));
+
+// The sextets of 16 characters (0 for "="), with all ones in fault's lane of
+// any character outside the alphabet. Plain values and key material pass
+// here, so the mapping is arithmetic on masks, with no branch or table
+// index depending on a character.
+void sextets(const unsigned char in[16], unsigned char out[16], lanes &fault)
 {
-    const unsigned c = ch;
-    // All ones when lo <= c <= hi, else zero.
-    auto in = [c](unsigned lo, unsigned hi) {
-        return 0u - (((c - lo) >> 31 ^ 1u) & ((hi - c) >> 31 ^ 1u));
-    };
-    const unsigned upper = in('A', 'Z');
-    const unsigned lower = in('a', 'z');
-    const unsigned digit = in('0', '9');
-    const unsigned plus = in('+', '+');
-    const unsigned slash = in('/', '/');
-    const unsigned pad = in('=', '=');
-    const unsigned value = (upper & (c - 'A')) | (lower & (c - 'a' + 26)) |
-                           (digit & (c - '0' + 52)) | (plus & 62u) | (slash & 63u);
-    const unsigned known = upper | lower | digit | plus | slash | pad;
-    return (value & 0x3fu) | (~known & 0x100u);
+    lanes c;
+    std::memcpy(&c, in, 16);
+    const lanes upper = (lanes)(c >= 'A') & (lanes)(c <= 'Z');
+    const lanes lower = (lanes)(c >= 'a') & (lanes)(c <= 'z');
+    const lanes digit = (lanes)(c >= '0') & (lanes)(c <= '9');
+    const lanes plus = (lanes)(c == '+');
+    const lanes slash = (lanes)(c == '/');
+    const lanes pad = (lanes)(c == '=');
+    const lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) |
+                    (digit & (c + (52 - '0'))) | (plus & 62) | (slash & 63);
+    fault |= ~(upper | lower | digit | plus | slash | pad);
+    std::memcpy(out, &v, 16);
 }
 
 } // namespace
@@ -59,21 +60,29 @@ unsigned char *base64_decode_alloc(const char *text, unsigned len, uint32_t *out
         pad = text[len - 2] == '=' ? 2 : 1;
     const std::size_t size = static_cast<std::size_t>(len) / 4 * 3 - pad;
     unsigned char *out = static_cast<unsigned char *>(alloc_zeroed(size));
-    // One pass: the fault bits of every character gather while it decodes,
-    // and a faulty text's bytes are wiped before they go.
-    unsigned fault = 0;
+    // One pass, 16 characters at a time: the fault lanes gather while the
+    // text decodes, and a faulty text's bytes are wiped before they go. A
+    // short last chunk is filled with "A", which is no fault.
+    unsigned char chunk[16], values[16];
+    lanes fault = {};
     std::size_t n = 0;
-    for (unsigned i = 0; i < len; i += 4) {
-        uint32_t group = 0;
-        for (unsigned k = 0; k < 4; k++) {
-            const unsigned v = sextet(static_cast<unsigned char>(text[i + k]));
-            fault |= v;
-            group = group << 6 | (v & 0x3fu);
+    for (unsigned i = 0; i < len; i += 16) {
+        const unsigned count = len - i < 16 ? len - i : 16;
+        std::memset(chunk, 'A', sizeof chunk);
+        std::memcpy(chunk, text + i, count);
+        sextets(chunk, values, fault);
+        for (unsigned k = 0; k < count; k += 4) {
+            const uint32_t group = uint32_t{values[k]} << 18 | uint32_t{values[k + 1]} << 12 |
+                                   uint32_t{values[k + 2]} << 6 | values[k + 3];
+            for (int shift = 16; shift >= 0 && n < size; shift -= 8)
+                out[n++] = static_cast<unsigned char>(group >> shift);
         }
-        for (int shift = 16; shift >= 0 && n < size; shift -= 8)
-            out[n++] = static_cast<unsigned char>(group >> shift);
     }
-    if ((fault & 0x100u) != 0) {
+    secure_wipe(chunk, sizeof chunk);
+    secure_wipe(values, sizeof values);
+    uint64_t halves[2];
+    std::memcpy(halves, &fault, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
         secure_wipe(out, size);
         std::free(out);
         return nullptr;
@@ -88,10 +97,9 @@ unsigned char *base64_decode_text(const char *text, int len, uint32_t *out_len)
     if (text == nullptr || text[0] == '\0' || len <= 0)
         return nullptr;
     const std::size_t n = strnlen(text, static_cast<std::size_t>(len));
-    const auto blank = [](char c) { return c != '\0' && std::strchr(default_blanks, c) != nullptr; };
     bool any_blank = false;
     for (std::size_t i = 0; i < n && !any_blank; i++)
-        any_blank = blank(text[i]);
+        any_blank = is_text_blank(text[i]);
     if (!any_blank)
         return n <= UINT_MAX ? base64_decode_alloc(text, static_cast<unsigned>(n), out_len)
                              : nullptr;
@@ -104,9 +112,9 @@ unsigned char *base64_decode_text(const char *text, int len, uint32_t *out_len)
         while (end < n && text[end] != '\n')
             end++;
         std::size_t b = start, e = end;
-        while (b < e && blank(text[b]))
+        while (b < e && is_text_blank(text[b]))
             b++;
-        while (e > b && blank(text[e - 1]))
+        while (e > b && is_text_blank(text[e - 1]))
             e--;
         std::memcpy(joined + used, text + b, e - b);
         used += e - b;

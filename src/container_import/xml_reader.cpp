@@ -12,7 +12,6 @@
 
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
-#include "utlib/strings.h"
 
 namespace {
 
@@ -28,10 +27,14 @@ int lower(unsigned char c)
 // ASCII case-insensitive equality, independent of the locale.
 bool same_name(const char *a, const char *b)
 {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+    for (;; ++a, ++b) {
+        const unsigned char ca = static_cast<unsigned char>(*a);
+        const unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca != cb && lower(ca) != lower(cb))
             return false;
-    return *a == *b;
+        if (ca == '\0')
+            return true;
+    }
 }
 
 bool starts_with_name(const char *s, const char *prefix)
@@ -744,9 +747,9 @@ trimmed trim_view(const char *text)
         return {"", 0};
     std::size_t len = std::strlen(text);
     std::size_t first = 0;
-    while (first < len && std::strchr(default_blanks, text[first]) != nullptr)
+    while (first < len && is_text_blank(text[first]))
         ++first;
-    while (len > first && std::strchr(default_blanks, text[len - 1]) != nullptr)
+    while (len > first && is_text_blank(text[len - 1]))
         --len;
     return {text + first, len - first};
 }

@@ -161,6 +161,13 @@ void text_buffer_free(text_buffer *buffer);
 // used = length of the NUL-terminated data + 1.
 void text_buffer_sync_length(text_buffer *buffer);
 
+// Whether c is one of the blanks " \t\n\r\v\f" (the space and 0x09 to
+// 0x0D) that texts are trimmed of.
+inline bool is_text_blank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // A text trimmed of " \t\n\r\v\f" at both ends, as a view into the
 // original; begin[len] is the NUL or a trimmed blank.
 struct trimmed {
