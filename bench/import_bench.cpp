@@ -3,7 +3,7 @@
 // read_pskc_rec for every record, beside Expat's bare parse of the same
 // file in the same 8192-byte chunks, and libpskc's parse and key walk when
 // it is installed. peak_kB is the peak resident memory one import adds to a
-// forked child, over a child that does nothing.
+// fresh process, over one that does nothing.
 #include "varnok.h"
 
 #include <benchmark/benchmark.h>
@@ -237,24 +237,102 @@ long libpskc_walk(const std::string &path)
 }
 #endif
 
-long peak_kb_of_child(long (*run)(const std::string &), const std::string *path)
+// Peak memory is read in a fresh copy of this program: the copy finds its
+// job in the environment, runs it before main, and writes its own peak
+// resident size (VmHWM: a forked child's rusage would count the memory its
+// parent held at the fork) to the pipe the job names.
+const char child_job[] = "VARNOK_IMPORT_BENCH_JOB";
+
+struct job_kind {
+    const char *name;
+    long (*run)(const std::string &);
+};
+
+long no_run(const std::string &)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(path == nullptr || run(*path) >= 0 ? 0 : 1);
-    int status = 0;
-    struct rusage ru;
-    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid)
-        return -1;
-    return ru.ru_maxrss;
+    return 0;
 }
 
-// Peak memory of one run in a forked child, above an idle child's.
-double added_peak_kb(long (*run)(const std::string &), const std::string &path)
+const job_kind jobs[] = {
+    {"none", no_run},
+    {"import", import_all},
+    {"expat", expat_parse},
+#ifdef VARNOK_HAVE_LIBPSKC
+    {"libpskc", libpskc_walk},
+#endif
+};
+
+long own_peak_kb()
 {
-    const long idle = peak_kb_of_child(run, nullptr);
-    const long busy = peak_kb_of_child(run, &path);
-    return static_cast<double>(busy - idle);
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
+// The job "name fd path" of a child copy.
+__attribute__((constructor)) void run_child_job()
+{
+    const char *job = std::getenv(child_job);
+    if (job == nullptr)
+        return;
+    char name[16];
+    int fd = -1, used = 0;
+    if (std::sscanf(job, "%15s %d %n", name, &fd, &used) != 2)
+        _exit(1);
+    const std::string path = job + used;
+#ifdef VARNOK_HAVE_LIBPSKC
+    if (std::strcmp(name, "libpskc") == 0 && pskc_global_init() != PSKC_OK)
+        _exit(1);
+#endif
+    for (const job_kind &j : jobs) {
+        if (std::strcmp(name, j.name) != 0)
+            continue;
+        if (j.run(path) < 0)
+            _exit(1);
+        const long kb = own_peak_kb();
+        _exit(write(fd, &kb, sizeof kb) == static_cast<ssize_t>(sizeof kb) ? 0 : 1);
+    }
+    _exit(1);
+}
+
+long peak_kb_of_child(const char *job, const std::string &path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const std::string setting = std::string(job) + " " + std::to_string(fds[1]) + " " + path;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv(child_job, setting.c_str(), 1);
+        execl("/proc/self/exe", "varnok_bench", static_cast<char *>(nullptr));
+        _exit(1);
+    }
+    close(fds[1]);
+    long kb = -1;
+    if (pid < 0 || read(fds[0], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb))
+        kb = -1;
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+                    WEXITSTATUS(status) != 0))
+        kb = -1;
+    return kb;
+}
+
+// Peak memory of one run in a fresh process, above an idle one's.
+double added_peak_kb(const char *job, const std::string &path)
+{
+    const long idle = peak_kb_of_child("none", path);
+    const long busy = peak_kb_of_child(job, path);
+    return idle < 0 || busy < 0 ? -1.0 : static_cast<double>(busy - idle);
 }
 
 const std::string &container(int which)
@@ -265,7 +343,7 @@ const std::string &container(int which)
 
 const int key_counts[] = {10000, 100000, 10000};
 
-void run_bench(benchmark::State &state, long (*run)(const std::string &))
+void run_bench(benchmark::State &state, long (*run)(const std::string &), const char *job)
 {
     const int which = static_cast<int>(state.range(0));
     const std::string &path = container(which);
@@ -281,18 +359,18 @@ void run_bench(benchmark::State &state, long (*run)(const std::string &))
     state.counters["s_per_10k_keys"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * key_counts[which] / 10000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["peak_kB"] = added_peak_kb(run, path);
+    state.counters["peak_kB"] = added_peak_kb(job, path);
 }
 
 void BM_ImportContainer(benchmark::State &state)
 {
     // The encrypted container names its key file, which lies beside it.
-    run_bench(state, import_all);
+    run_bench(state, import_all, "import");
 }
 
 void BM_ExpatBareParse(benchmark::State &state)
 {
-    run_bench(state, expat_parse);
+    run_bench(state, expat_parse, "expat");
 }
 
 #define CONTAINERS ArgName("container")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
@@ -308,7 +386,7 @@ void BM_LibpskcParseAndWalk(benchmark::State &state)
         state.SkipWithError("pskc_global_init failed");
         return;
     }
-    run_bench(state, libpskc_walk);
+    run_bench(state, libpskc_walk, "libpskc");
 }
 BENCHMARK(BM_LibpskcParseAndWalk)->CONTAINERS;
 #endif
