@@ -1,5 +1,9 @@
 #include "algorithms/hex.h"
 
+#include "algorithms/secure_memory.h"
+
+#include <cstring>
+
 // Keys travel as hex text, so digits are mapped without branches or tables.
 
 namespace {
@@ -23,6 +27,18 @@ uint32_t hex_value(unsigned char ch)
            (mask_in(c, 'a', 'f') & (c - 'a' + 10));
 }
 
+// Sixteen lanes of bytes; a comparison yields all ones or zeros per lane.
+typedef uint8_t lanes __attribute__((vector_size(16)));
+
+// hex_value of 16 characters at once.
+lanes hex_values(lanes c)
+{
+    const lanes digit = (lanes)(c >= '0') & (lanes)(c <= '9');
+    const lanes upper = (lanes)(c >= 'A') & (lanes)(c <= 'F');
+    const lanes lower = (lanes)(c >= 'a') & (lanes)(c <= 'f');
+    return (digit & (c - '0')) | (upper & (c - ('A' - 10))) | (lower & (c - ('a' - 10)));
+}
+
 char hex_digit(uint32_t nibble)
 {
     return static_cast<char>(nibble + '0' + (mask_lt(9, nibble) & ('a' - '0' - 10)));
@@ -41,7 +57,19 @@ uint8_t *hex_to_bin(const char *str, uint32_t str_len, uint8_t *out, uint32_t *o
     uint32_t n = str_len / 2;
     if (n > *out_len)
         n = *out_len;
-    for (uint32_t i = 0; i < n; i++) {
+    // 16 characters at a time, then the rest one pair at a time.
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        lanes c;
+        std::memcpy(&c, str + 2 * i, sizeof c);
+        uint8_t v[16];
+        const lanes values = hex_values(c);
+        std::memcpy(v, &values, sizeof v);
+        for (int k = 0; k < 8; k++)
+            out[i + k] = static_cast<uint8_t>(v[2 * k] << 4 | v[2 * k + 1]);
+        secure_wipe(v, sizeof v);
+    }
+    for (; i < n; i++) {
         uint32_t hi = hex_value(static_cast<unsigned char>(str[2 * i]));
         uint32_t lo = hex_value(static_cast<unsigned char>(str[2 * i + 1]));
         out[i] = static_cast<uint8_t>(hi << 4 | lo);

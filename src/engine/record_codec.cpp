@@ -151,10 +151,25 @@ struct writer {
     uint8_t *p;
 };
 
+template <int Bytes>
+void put_be_n(writer &w, uint64_t v)
+{
+    for (int i = Bytes - 1; i >= 0; i--)
+        *w.p++ = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The widths the tables use, each with its unrolled store.
 void put_be(writer &w, uint64_t v, int bytes)
 {
-    for (int i = bytes - 1; i >= 0; i--)
-        *w.p++ = static_cast<uint8_t>(v >> (8 * i));
+    switch (bytes) {
+    case 1: put_be_n<1>(w, v); break;
+    case 2: put_be_n<2>(w, v); break;
+    case 4: put_be_n<4>(w, v); break;
+    case 8: put_be_n<8>(w, v); break;
+    default:
+        for (int i = bytes - 1; i >= 0; i--)
+            *w.p++ = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 
 void put_bytes(writer &w, const void *src, std::size_t n)
@@ -185,7 +200,8 @@ void put_field(writer &w, pdata *rec, const field_spec &f)
     case FIELD_KEY: {
         uint32_t len = get_u32(rec, f.offset);
         put_bytes(w, field + KEY_BYTES_AT, len);
-        rc4_record_cipher(w.p - len, static_cast<int>(len));
+        if (len != 0)
+            rc4_record_cipher(w.p - len, static_cast<int>(len));
         break;
     }
     case FIELD_KEY_CHECK:
