@@ -36,6 +36,8 @@ struct xml_stack_node {
     bool has_default_ns = false;
     std::string default_ns;
     std::vector<ns_prefix> prefixes;
+    std::size_t depth = 0;        // open elements up to this one
+    std::size_t declarations = 0; // namespace declarations in scope here
     bool text_to_callback = false;
     bool collect_text = false;
     xml_handler_set *set = nullptr;
@@ -145,6 +147,11 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
     for (int i = 0; atts[i] != nullptr; i += 2) {
         const char *attr = atts[i];
         const char *value = atts[i + 1];
+        const bool declares = same_name(attr, "xmlns") || starts_with_name(attr, "xmlns:");
+        if (declares && ++node->declarations > XML_MAX_NAMESPACE_DECLARATIONS) {
+            fail(r, "Too many namespace declarations in '%s' at line %d.", name, line_of(r));
+            return false;
+        }
         if (same_name(attr, "xmlns")) {
             // an empty value declares nothing: the inherited default stays
             if (value[0] != '\0') {
@@ -269,7 +276,13 @@ void start_element(xml_reader *r, const char *name, const char **atts)
     }
     xml_stack_node *node = new xml_stack_node();
     node->parent = r->current;
+    node->depth = r->current->depth + 1;
+    node->declarations = r->current->declarations;
     r->current = node;
+    if (node->depth > XML_MAX_DEPTH) {
+        fail(r, "XML elements nested too deeply in '%s' at line %d.", name, line_of(r));
+        return;
+    }
 
     if (!read_declarations(r, node, name, atts) || !resolve_name(r, node, name) ||
         !match_entry(r, node))
