@@ -65,8 +65,7 @@ TEST(XmlReaderHostile, NestingAndDeclarationsAreBounded)
          "XML elements nested too deeply in 'a' at line 1."},
         // 600 KB that took minutes to refuse: every element walked all of
         // its ancestors to find a default namespace
-        {"two hundred thousand levels", nested(200000, "", "a"),
-         "XML elements nested too deeply"},
+        {"two hundred thousand levels", nested(200000, "", "a"), "XML elements nested too deeply"},
         {"prefixed names, deep", nested(200000, declarations(1), "p0:a"),
          "XML elements nested too deeply"},
         {"declarations at the limit", "<a" + declarations(decls) + "/>", nullptr},
@@ -75,8 +74,8 @@ TEST(XmlReaderHostile, NestingAndDeclarationsAreBounded)
         {"default declarations count too", "<a xmlns=\"urn:y\"" + declarations(decls) + "/>",
          "Too many namespace declarations"},
         {"declarations spread over nested elements",
-         "<a" + declarations(decls - 6) + "><b" + declarations(6, decls) + "><c xmlns:q=\"urn:z\"/>" +
-             "</b></a>",
+         "<a" + declarations(decls - 6) + "><b" + declarations(6, decls) +
+             "><c xmlns:q=\"urn:z\"/>" + "</b></a>",
          "Too many namespace declarations in 'c'"},
         {"siblings do not add up",
          "<a" + declarations(decls - 1) + "><b xmlns:q=\"urn:z\"/><c xmlns:q=\"urn:z\"/></a>",
