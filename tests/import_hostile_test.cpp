@@ -5,13 +5,20 @@
 //   printf 'forged secret!' | openssl enc -des-ede3-cbc -nosalt -K <key> -iv 0001020304050607
 //   printf 'forged secret!' | openssl enc -aes-256-cbc -nosalt -K <key> -iv 000102...0f
 // with the initialisation vector put in front before base64.
+#include "pskc_test_files.h"
 #include "tokenxml_documents.h"
+
+#include "container_import/key_protection.h"
+#include "container_import/pskc_documents.h"
+#include "container_import/pskc_values.h"
+#include "container_import/result_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +33,12 @@ constexpr const char *forged_under_zero_key = "AAECAwQFBgeq0IUQEt0wzuGd90//OFRy"
 // "forged secret!" under AES-256 with the 24 bytes of psk-3des.key and 8
 // zero bytes after them.
 constexpr const char *forged_under_padded_key = "AAECAwQFBgcICQoLDA0ODwuEDhVKRtJakVibkp1W+eU=";
+// "forged secret!" under AES-128 with the RFC 6030 pre-shared key, under
+// AES-128 with 16 zero bytes, and under AES-256 with that key and 16 zero
+// bytes after it.
+constexpr const char *aes128_under_psk = "AAECAwQFBgcICQoLDA0OD5J5whK6spjfjnqoeihwnE4=";
+constexpr const char *aes128_under_zero_key = "AAECAwQFBgcICQoLDA0OD2Du8qBroCZNq+gDTkxNxLw=";
+constexpr const char *aes256_under_padded_psk = "AAECAwQFBgcICQoLDA0OD7INz+lwelrelSBlF63UmVg=";
 
 std::string file_text(const std::string &path)
 {
@@ -126,6 +139,137 @@ TEST(ImportHostile, TokenxmlCipherWordOfTheValuesOwnSeed)
          0, hotp_secret},
     };
     expect_reads(cases, std::size(cases));
+}
+
+// Stands in for the import: loads the container key once, at the first
+// package, as the import does, then opens every key's Secret.
+struct OnceLoaded {
+    std::string key_file;
+    std::string private_key;
+    bool loaded = false;
+    int error = 0;
+    std::vector<std::string> secrets;
+};
+
+std::string hex_of(const unsigned char *bytes, uint32_t len)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint32_t i = 0; i < len; i++) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+int open_package(void *user, key_container *kc, pskc_device *device)
+{
+    OnceLoaded *run = static_cast<OnceLoaded *>(user);
+    kc_protection *p = &kc->protection;
+    if (!run->loaded && p->mode == PROTECT_PSK) {
+        run->error = kc_read_psk_file(run->key_file.c_str(), p->cipher, nullptr, p);
+        if (run->error == KC_OK)
+            run->error = load_mac_key(kc);
+    } else if (!run->loaded && p->mode == PROTECT_PUBLIC_KEY) {
+        run->error = kc_load_private_key(run->private_key.c_str(), CIPHER_RSA_1_5, p, nullptr);
+    }
+    if (run->error != KC_OK)
+        return PACKAGE_STOP;
+    run->loaded = true;
+    for (const pskc_key *key : *device->keys) {
+        unsigned char *bytes = nullptr;
+        uint32_t len = 0;
+        const data_item *item = key->data->empty() ? nullptr : key->data->front();
+        run->error = fetch_data_value(DV_SECRET, kc, item, nullptr, nullptr, &bytes, &len);
+        run->secrets.push_back(hex_of(bytes, len));
+        std::free(bytes);
+        if (run->error != KC_OK)
+            return PACKAGE_STOP;
+    }
+    return 0;
+}
+
+std::string key_package(const char *id, const std::string &secret)
+{
+    return "<KeyPackage><Key Id=\"" + std::string(id) +
+           "\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\"><Data><Secret>" + secret +
+           "</Secret></Data></Key></KeyPackage>\n";
+}
+
+std::string encrypted(const char *cipher, const char *value)
+{
+    return "<EncryptedValue><xenc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#" +
+           std::string(cipher) + "\"/><xenc:CipherData><xenc:CipherValue>" + value +
+           "</xenc:CipherValue></xenc:CipherData></EncryptedValue>";
+}
+
+std::string rfc6030_container(const std::string &body)
+{
+    return "<?xml version=\"1.0\"?>\n<KeyContainer Version=\"1.0\" "
+           "xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc\" "
+           "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" "
+           "xmlns:xenc=\"http://www.w3.org/2001/04/xmlenc#\">\n" +
+           body + "</KeyContainer>\n";
+}
+
+// The import loads the container key at the first package and keeps it. A
+// container whose protection (key, cipher, MAC) is named again after a
+// package would have its later values opened with key bytes no file gave,
+// or imported without the MAC it promises afterwards; the schema puts
+// EncryptionKey and MACMethod before every KeyPackage.
+TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
+{
+    const std::string psk_key =
+        "<EncryptionKey><ds:KeyName>Pre-shared-key</ds:KeyName></EncryptionKey>\n";
+    const std::string certificate = [] {
+        const std::string pem = file_text(keys_dir + "rsa-cert.pem");
+        std::string b64;
+        std::istringstream lines(pem);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("-----", 0) != 0)
+                b64 += line;
+        return b64;
+    }();
+    const std::string rsa_key = "<EncryptionKey><ds:X509Data><ds:X509Certificate>" + certificate +
+                                "</ds:X509Certificate></ds:X509Data></EncryptionKey>\n";
+    const std::string good = encrypted("aes128-cbc", aes128_under_psk);
+    const std::string forged = "666F726765642073656372657421";
+    struct Case {
+        const char *what;
+        std::string body;
+        int code;
+        std::size_t secrets; // opened before the read ended
+    };
+    const Case cases[] = {
+        {"the same cipher for every package",
+         psk_key + key_package("1", good) + key_package("2", good), KC_OK, 2},
+        {"a cipher with a longer key after the first package",
+         psk_key + key_package("1", good) +
+             key_package("2", encrypted("aes256-cbc", aes256_under_padded_psk)),
+         KC_BAD_ENC_METHOD, 1},
+        {"a key name after a package under the private key",
+         rsa_key + key_package("1", "<PlainValue>AAEC</PlainValue>") + psk_key +
+             key_package("2", encrypted("aes128-cbc", aes128_under_zero_key)),
+         KC_NEST_ENCRYPTION_KEY, 1},
+        {"a MAC method after the packages",
+         psk_key + key_package("1", good) +
+             "<MACMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#hmac-sha1\"/>\n",
+         KC_BAD_MAC_ALGORITHM, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        OnceLoaded run;
+        run.key_file = pskc_data("rfc6030/Pre-shared-key");
+        run.private_key = keys_dir + "rsa-key.pem";
+        Container container;
+        const std::string path = dir.write("c.pskcxml", rfc6030_container(c.body));
+        EXPECT_EQ(read_pskc_file(path.c_str(), container.kc, open_package, &run), c.code);
+        EXPECT_EQ(run.error, KC_OK);
+        EXPECT_EQ(run.secrets.size(), c.secrets);
+        for (const std::string &secret : run.secrets)
+            EXPECT_TRUE(secret == forged || secret == "000102") << secret;
+    }
 }
 
 } // namespace
