@@ -5,6 +5,7 @@
 //   printf 'forged secret!' | openssl enc -des-ede3-cbc -nosalt -K <key> -iv 0001020304050607
 //   printf 'forged secret!' | openssl enc -aes-256-cbc -nosalt -K <key> -iv 000102...0f
 // with the initialisation vector put in front before base64.
+#include "hex_text.h"
 #include "pskc_test_files.h"
 #include "tokenxml_documents.h"
 
@@ -151,17 +152,6 @@ struct OnceLoaded {
     std::vector<std::string> secrets;
 };
 
-std::string hex_of(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint32_t i = 0; i < len; i++) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 int open_package(void *user, key_container *kc, pskc_device *device)
 {
     OnceLoaded *run = static_cast<OnceLoaded *>(user);
@@ -181,7 +171,7 @@ int open_package(void *user, key_container *kc, pskc_device *device)
         uint32_t len = 0;
         const data_item *item = key->data->empty() ? nullptr : key->data->front();
         run->error = fetch_data_value(DV_SECRET, kc, item, nullptr, nullptr, &bytes, &len);
-        run->secrets.push_back(hex_of(bytes, len));
+        run->secrets.push_back(to_hex(bytes, len));
         std::free(bytes);
         if (run->error != KC_OK)
             return PACKAGE_STOP;
@@ -233,7 +223,7 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
     const std::string rsa_key = "<EncryptionKey><ds:X509Data><ds:X509Certificate>" + certificate +
                                 "</ds:X509Certificate></ds:X509Data></EncryptionKey>\n";
     const std::string good = encrypted("aes128-cbc", aes128_under_psk);
-    const std::string forged = "666F726765642073656372657421";
+    const std::string forged = "666f726765642073656372657421";
     struct Case {
         const char *what;
         std::string body;
