@@ -80,7 +80,8 @@ void expect_reads(const TokenxmlCase *cases, std::size_t n)
         const TokenxmlCase &c = cases[i];
         SCOPED_TRACE(c.what);
         scratch_dir dir;
-        dir.write("psk-3des.key", file_text(tokenxml_dir + "psk-3des.key"));
+        for (const char *name : {"psk-3des.key", "psk-aes256.key"})
+            dir.write(name, file_text(tokenxml_dir + name));
         tokenxml_read r;
         read_tokenxml(r, dir.write("c.xml", c.text), c.key_path);
         EXPECT_EQ(r.code, c.code);
@@ -102,6 +103,7 @@ TEST(ImportHostile, TokenxmlProtectionChangedAfterTheKeyIsLoaded)
 {
     const std::string rsa = file_text(tokenxml_dir + "rsa.xml");
     const std::string psk = file_text(tokenxml_dir + "psk.xml");
+    const std::string mackey = file_text(tokenxml_dir + "psk-mackey.xml");
     const std::string rsa_key = keys_dir + "rsa-key.pem";
     const std::string forged_3des = "<seed cipher=\"tripledes-cbc\"><value>" +
                                     std::string(forged_under_zero_key) + "</value></seed>";
@@ -116,9 +118,15 @@ TEST(ImportHostile, TokenxmlProtectionChangedAfterTheKeyIsLoaded)
         {"a seed whose cipher needs a longer key than the one loaded",
          replaced(psk, "</tokenlist>", token("FORGED", forged_aes256) + "</tokenlist>"), nullptr,
          36, 7, nullptr},
+        // the MAC it promises is left out of the second token
+        {"a certificate after the second token's seed, its MAC gone",
+         replaced(mackey, "<macvalue>FJmTqPndYArTRvPiUKbbEEQGFoo=</macvalue></seed>",
+                  "</seed><cert>AAAA</cert>"),
+         nullptr, 36, 66, nullptr},
         // what stays allowed: every token under the key it was loaded for
         {"the pre-shared key fixture", psk, nullptr, 0, 0, hotp_secret},
         {"the private-key fixture", rsa, rsa_key.c_str(), 0, 0, hotp_secret},
+        {"the MAC-key fixture", mackey, nullptr, 0, 0, hotp_secret},
     };
     expect_reads(cases, std::size(cases));
 }

@@ -230,14 +230,14 @@ namespace {
 // A secret is opened only with the key loaded for its protection: a
 // container that names another protection, or a cipher of another key
 // length, after the key was loaded would have it opened with key bytes
-// that no file gave.
+// that no file gave, or its value MAC passed over.
 int check_loaded_key(const tokenxml_context *context, const tokenxml_import_context *run,
                      const tokenxml_token *token)
 {
     const int32_t mode = token->protection_mode;
     if (mode == PROTECT_NONE)
         return 0;
-    if (!run->key_loaded || mode != run->key_mode)
+    if (!run->key_loaded || mode != run->key_mode || context->protection.mode != run->key_mode)
         return KC_MODE_UNSUPPORTED;
     if (mode != PROTECT_PUBLIC_KEY &&
         cipher_key_length(context->protection.cipher) != run->key_length)
