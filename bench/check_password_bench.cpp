@@ -2,7 +2,8 @@
 // searched. An hotp token never used searches 201 counters, a totp token 41
 // steps (default windows). The "per_candidate" counter is the time of one
 // candidate; compare it with BM_sha1_compression (two compressions are the
-// floor of an HMAC-SHA1 candidate). With liboath installed, the same windows
+// floor of an HMAC-SHA1 candidate). The MS-CHAP row searches the same
+// window with an MS-CHAP response instead of the plain OTP. With liboath installed, the same windows
 // through oath_hotp_validate and oath_totp_validate run beside them.
 #include "varnok.h"
 
@@ -45,19 +46,39 @@ void per_candidate(benchmark::State &state, int candidates)
 }
 
 // Each call starts from the same record: a failure is counted in it.
-void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates)
+template <typename Check>
+void run_wrong(benchmark::State &state, uint32_t type, int candidates, Check check)
 {
     const pdata fresh = token(type);
     pdata rec = fresh;
-    if (check_password(NOW, &rec, wrong_otp, "") != VARNOK_E_PASSWORD) {
+    if (check(&rec) != VARNOK_E_PASSWORD) {
         state.SkipWithError("the wrong OTP was found");
         return;
     }
     for (auto _ : state) {
         rec = fresh;
-        benchmark::DoNotOptimize(check_password(NOW, &rec, wrong_otp, ""));
+        benchmark::DoNotOptimize(check(&rec));
     }
     per_candidate(state, candidates);
+}
+
+void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates)
+{
+    run_wrong(state, type, candidates,
+              [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); });
+}
+
+// The same window through MS-CHAP with the NT hash: per candidate an MD4
+// of the password and three DES blocks under the one challenge.
+void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates)
+{
+    static const unsigned char challenge[8] = {0x10, 0x2d, 0xb5, 0xdf, 0x08, 0x5d, 0x30, 0x41};
+    unsigned char response[50] = {7, 1}; // identifier, NT flag; no response matches
+    run_wrong(state, type, candidates, [&](pdata *rec) {
+        uint8_t pw_hash[16], session_key[16];
+        return check_mschap_pass(NOW, rec, 0, challenge, sizeof challenge, response,
+                                 sizeof response, pw_hash, session_key);
+    });
 }
 
 void BM_check_password_hotp_wrong(benchmark::State &state)
@@ -71,6 +92,12 @@ void BM_check_password_totp_wrong(benchmark::State &state)
     run_wrong_otp(state, 1, TOTP_CANDIDATES);
 }
 BENCHMARK(BM_check_password_totp_wrong);
+
+void BM_check_mschap_pass_hotp_wrong(benchmark::State &state)
+{
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong);
 
 // The usual login: the OTP of the next counter, found at once.
 void BM_check_password_hotp_first_candidate(benchmark::State &state)

@@ -92,6 +92,37 @@ TEST(Des, MatchesOracleWhateverTheParityBits)
     }
 }
 
+// One permuted block under several keys, and the short form of a key whose
+// last five bytes are zero, against the one-block forms.
+TEST(Des, PermutedBlockUnderSevenAndTwoByteKeys)
+{
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (uint8_t)(seed >> 16);
+    };
+    for (int round = 0; round < 32; round++) {
+        bytes clear(8), key7(7), key2(2);
+        for (auto &b : clear)
+            b = next();
+        for (auto &b : key7)
+            b = next();
+        for (auto &b : key2)
+            b = next();
+        des_permuted_block block;
+        des_permute_block(clear.data(), &block);
+        uint8_t out7[8], out2[8], expected2[8];
+        des_encrypt_permuted7(&block, key7.data(), out7);
+        des_encrypt_permuted2(&block, key2.data(), out2);
+        uint8_t via_block7[8];
+        des_encrypt_block7(clear.data(), key7.data(), via_block7);
+        EXPECT_EQ(to_hex(via_block7, 8), to_hex(out7, 8));
+        const uint8_t padded[7] = {key2[0], key2[1], 0, 0, 0, 0, 0};
+        des_encrypt_block7(clear.data(), padded, expected2);
+        EXPECT_EQ(to_hex(expected2, 8), to_hex(out2, 8));
+    }
+}
+
 TEST(MsChap, Rfc2433Example)
 {
     const bytes pw = bytes_of("MyPw");

@@ -3,43 +3,34 @@
 #include "algorithms/byte_order.h"
 #include "algorithms/secure_memory.h"
 
+#include <cstddef>
+#include <utility>
+
+// Bits are handled by fixed shifts, masks and rotations only. The one place
+// where a secret picks anything is the S-box read: a rotation of a
+// constant word by the 6-bit box input, which takes the same time whatever
+// the count and touches no memory that depends on it.
+
 namespace {
 
 // The tables of FIPS 46-3, bit positions counted from 1 at the most
-// significant end.
-const uint8_t initial_perm[64] = {
-    58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
-    62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
-    57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
-    61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7,
-};
-const uint8_t final_perm[64] = {
-    40, 8, 48, 16, 56, 24, 64, 32, 39, 7, 47, 15, 55, 23, 63, 31,
-    38, 6, 46, 14, 54, 22, 62, 30, 37, 5, 45, 13, 53, 21, 61, 29,
-    36, 4, 44, 12, 52, 20, 60, 28, 35, 3, 43, 11, 51, 19, 59, 27,
-    34, 2, 42, 10, 50, 18, 58, 26, 33, 1, 41, 9,  49, 17, 57, 25,
-};
-const uint8_t expansion[48] = {
-    32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,  8,  9,  10, 11,
-    12, 13, 12, 13, 14, 15, 16, 17, 16, 17, 18, 19, 20, 21, 20, 21,
-    22, 23, 24, 25, 24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1,
-};
-const uint8_t round_perm[32] = {
-    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
-    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
-};
-const uint8_t key_choice1[56] = {
+// significant end. They only feed the constants built below.
+constexpr uint8_t key_choice1[56] = {
     57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
     10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
     63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
     14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4,
 };
-const uint8_t key_choice2[48] = {
+constexpr uint8_t key_choice2[48] = {
     14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
     26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
     51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32,
 };
-const uint8_t key_shifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr uint8_t key_shifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr uint8_t round_perm[32] = {
+    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25,
+};
 
 // S-boxes by row (outer input bits) and column (inner four bits).
 constexpr uint8_t sboxes[8][64] = {
@@ -77,86 +68,233 @@ constexpr uint8_t sboxes[8][64] = {
      2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11},
 };
 
-// Picks the bits that table names (positions from 1 at the top of an
-// in_bits-wide word) into a word of count bits. The positions visited
-// depend only on the table, never on the data.
-uint64_t permute(uint64_t in, unsigned in_bits, const uint8_t *table, unsigned count)
+constexpr uint64_t rotl64(uint64_t x, unsigned n)
 {
-    uint64_t out = 0;
-    for (unsigned i = 0; i < count; i++)
-        out = (out << 1) | ((in >> (in_bits - table[i])) & 1);
-    return out;
+    return (x << (n & 63)) | (x >> ((64 - n) & 63));
 }
 
-// The S-boxes indexed by the raw 6-bit input, four bits an entry, sixteen
-// entries a word: a lookup reads all four words of a box and keeps one by
-// mask, so the memory touched depends neither on the key nor on the data.
-struct packed_sboxes {
-    uint64_t words[8][4];
+// The expansion E as two rotations of R: rotr(R, 3) holds the inputs of
+// boxes 1, 3, 5 and 7 (counted from 1) in the low six bits of its bytes,
+// from the top byte down, and rotl(R, 1) those of boxes 2, 4, 6 and 8.
+// A round's subkey is kept in the same two-word layout, so that E and the
+// key mixing take four operations.
+constexpr unsigned subkey_bit_position(unsigned box, unsigned bit)
+{
+    return 8 * (3 - box / 2) + 5 - bit;
+}
+
+// Each S-box output bit as a 64-bit word whose bit i is that output for
+// the raw 6-bit input i, rotated left by the bit's place after P: rotating
+// the word right by the input brings the output bit straight to its place
+// in the round function's result.
+struct sbox_words {
+    uint64_t word[8][4];
+    uint32_t place[8][4]; // the single bit set at the output's place
 };
 
-constexpr packed_sboxes pack_sboxes()
+constexpr sbox_words make_sbox_words()
 {
-    packed_sboxes p{};
-    for (int j = 0; j < 8; j++)
-        for (uint32_t six = 0; six < 64; six++) {
-            uint32_t index = (six & 0x20) | ((six & 1) << 4) | ((six >> 1) & 0x0f);
-            p.words[j][six >> 4] |= uint64_t{sboxes[j][index]} << (4 * (six & 15));
+    sbox_words s{};
+    for (unsigned box = 0; box < 8; box++)
+        for (unsigned bit = 0; bit < 4; bit++) {
+            // Where P sends S-box output bit 4 * box + bit (from 1 at the top).
+            unsigned to = 0;
+            for (unsigned i = 0; i < 32; i++)
+                if (round_perm[i] == 4 * box + bit + 1)
+                    to = 31 - i;
+            uint64_t w = 0;
+            for (uint32_t six = 0; six < 64; six++) {
+                unsigned row = (six >> 4 & 2) | (six & 1), column = six >> 1 & 15;
+                w |= uint64_t{(sboxes[box][16 * row + column] >> (3 - bit)) & 1u} << six;
+            }
+            s.word[box][bit] = rotl64(w, to);
+            s.place[box][bit] = uint32_t{1} << to;
         }
-    return p;
+    return s;
 }
 
-constexpr packed_sboxes packed = pack_sboxes();
+constexpr sbox_words sbox = make_sbox_words();
 
-uint32_t sbox_lookup(const uint64_t box[4], uint32_t six)
+// The whole key schedule as one fixed bit selection from the 56 key bits
+// (held most significant first in the low 56 bits of a word): each subkey
+// word gathers its bits in groups that share one rotation, one rotation
+// and mask per group.
+constexpr unsigned MAX_GROUPS = 24;
+constexpr unsigned SUBKEY_WORDS = 32;
+
+struct bit_groups {
+    unsigned count[SUBKEY_WORDS];
+    unsigned rotation[SUBKEY_WORDS][MAX_GROUPS];
+    uint32_t mask[SUBKEY_WORDS][MAX_GROUPS];
+};
+
+constexpr bit_groups make_key_groups()
 {
-    uint64_t word = 0;
-    for (uint32_t w = 0; w < 4; w++) {
-        uint64_t mask = 0 - (uint64_t)(((w ^ (six >> 4)) - 1) >> 31);
-        word |= box[w] & mask;
+    bit_groups g{};
+    unsigned shift = 0;
+    for (unsigned round = 0; round < 16; round++) {
+        shift += key_shifts[round];
+        for (unsigned box = 0; box < 8; box++)
+            for (unsigned bit = 0; bit < 6; bit++) {
+                // The bit of C or D, rotated left by shift, that PC2 picks.
+                unsigned cd = key_choice2[6 * box + bit] - 1u;
+                unsigned half = cd / 28;
+                unsigned from_cd = 28 * half + (cd % 28 + shift) % 28;
+                // The key bit behind it, then its place among the 56.
+                unsigned key_bit = key_choice1[from_cd] - 1u;
+                unsigned from = 55 - (7 * (key_bit / 8) + key_bit % 8);
+                unsigned to = subkey_bit_position(box, bit);
+                unsigned w = 2 * round + box % 2;
+                unsigned r = (to + 64 - from) % 64;
+                unsigned k = 0;
+                while (k < g.count[w] && g.rotation[w][k] != r)
+                    k++;
+                if (k == g.count[w]) {
+                    g.rotation[w][k] = r;
+                    g.count[w]++;
+                }
+                g.mask[w][k] |= uint32_t{1} << to;
+            }
     }
-    return (uint32_t)(word >> (4 * (six & 15))) & 0x0f;
+    return g;
 }
 
-uint32_t feistel(uint32_t r, uint64_t subkey)
+constexpr bit_groups key_groups = make_key_groups();
+
+// LIVE marks the key bits that may be set; a group that can only gather
+// zero bits is left out (the last key of an MS-CHAP response has 16).
+template <uint64_t LIVE, std::size_t W, std::size_t... G>
+uint32_t gather_subkey(uint64_t key56, std::index_sequence<G...>)
 {
-    uint64_t x = permute(r, 32, expansion, 48) ^ subkey;
-    uint32_t s = 0;
-    for (int j = 0; j < 8; j++)
-        s = (s << 4) | sbox_lookup(packed.words[j], (uint32_t)(x >> (42 - 6 * j)) & 0x3f);
-    return (uint32_t)permute(s, 32, round_perm, 32);
+    // Groups beyond the word's count have an empty mask and fold away.
+    return (0u | ... |
+            ((uint32_t)rotl64(key56, key_groups.rotation[W][G]) &
+             (key_groups.mask[W][G] & (uint32_t)rotl64(LIVE, key_groups.rotation[W][G]))));
 }
 
-} // namespace
-
-void des_encrypt_block(const uint8_t clear[8], const uint8_t key[8], uint8_t out[8])
+template <uint64_t LIVE, std::size_t... W>
+void expand_key(uint64_t key56, uint32_t subkeys[SUBKEY_WORDS], std::index_sequence<W...>)
 {
-    uint64_t cd = permute(load_be64(key), 64, key_choice1, 56);
-    uint32_t c = (uint32_t)(cd >> 28) & 0x0fffffff;
-    uint32_t d = (uint32_t)cd & 0x0fffffff;
+    ((subkeys[W] = gather_subkey<LIVE, W>(key56, std::make_index_sequence<MAX_GROUPS>())), ...);
+}
 
-    uint64_t block = permute(load_be64(clear), 64, initial_perm, 64);
-    uint32_t l = (uint32_t)(block >> 32), r = (uint32_t)block;
-    for (int round = 0; round < 16; round++) {
-        unsigned n = key_shifts[round];
-        c = ((c << n) | (c >> (28 - n))) & 0x0fffffff;
-        d = ((d << n) | (d >> (28 - n))) & 0x0fffffff;
-        uint64_t subkey = permute((uint64_t)c << 28 | d, 56, key_choice2, 48);
-        uint32_t next = l ^ feistel(r, subkey);
-        l = r;
-        r = next;
+constexpr uint64_t ALL_KEY_BITS = (uint64_t{1} << 56) - 1;
+constexpr uint64_t FIRST_16_KEY_BITS = uint64_t{0xffff} << 40;
+
+// The result bits of the S-boxes never overlap, so |, ^ and + all join
+// them; alternating the three keeps the compiler from turning the tree of
+// joins into one long chain of dependent operations.
+template <unsigned BOX>
+uint32_t sbox_out(uint32_t input)
+{
+    unsigned six = input & 63;
+    uint32_t b0 = (uint32_t)rotr64(sbox.word[BOX][0], six) & sbox.place[BOX][0];
+    uint32_t b1 = (uint32_t)rotr64(sbox.word[BOX][1], six) & sbox.place[BOX][1];
+    uint32_t b2 = (uint32_t)rotr64(sbox.word[BOX][2], six) & sbox.place[BOX][2];
+    uint32_t b3 = (uint32_t)rotr64(sbox.word[BOX][3], six) & sbox.place[BOX][3];
+    return (b0 | b1) ^ (b2 | b3);
+}
+
+// P(S(E(r) ^ subkey)).
+inline uint32_t feistel(uint32_t r, uint32_t even, uint32_t odd)
+{
+    uint32_t x = rotl32(r, 29) ^ even;
+    uint32_t y = rotl32(r, 1) ^ odd;
+    uint32_t s01 = sbox_out<0>(x >> 24) + sbox_out<1>(y >> 24);
+    uint32_t s23 = sbox_out<2>(x >> 16) + sbox_out<3>(y >> 16);
+    uint32_t s45 = sbox_out<4>(x >> 8) + sbox_out<5>(y >> 8);
+    uint32_t s67 = sbox_out<6>(x) + sbox_out<7>(y);
+    return (s01 | s23) ^ (s45 | s67);
+}
+
+// Exchanges the bits of a selected by mask << shift with the bits of b
+// selected by mask.
+void delta_swap(uint32_t &a, uint32_t &b, unsigned shift, uint32_t mask)
+{
+    uint32_t t = ((a >> shift) ^ b) & mask;
+    b ^= t;
+    a ^= t << shift;
+}
+
+// The initial permutation is a transposition of the 8 x 8 bit matrix with
+// its rows reordered; five exchanges do it, and the same five in reverse
+// order undo it.
+void initial_permutation(uint32_t &l, uint32_t &r)
+{
+    delta_swap(l, r, 4, 0x0f0f0f0f);
+    delta_swap(l, r, 16, 0x0000ffff);
+    delta_swap(r, l, 2, 0x33333333);
+    delta_swap(r, l, 8, 0x00ff00ff);
+    delta_swap(l, r, 1, 0x55555555);
+}
+
+void final_permutation(uint32_t &l, uint32_t &r)
+{
+    delta_swap(l, r, 1, 0x55555555);
+    delta_swap(r, l, 8, 0x00ff00ff);
+    delta_swap(r, l, 2, 0x33333333);
+    delta_swap(l, r, 16, 0x0000ffff);
+    delta_swap(l, r, 4, 0x0f0f0f0f);
+}
+
+template <uint64_t LIVE>
+void encrypt_permuted(const des_permuted_block *clear, uint64_t key56, uint8_t out[8])
+{
+    uint32_t subkeys[SUBKEY_WORDS];
+    expand_key<LIVE>(key56, subkeys, std::make_index_sequence<SUBKEY_WORDS>());
+    uint32_t l = clear->l, r = clear->r;
+    for (unsigned round = 0; round < 16; round += 2) {
+        l ^= feistel(r, subkeys[2 * round], subkeys[2 * round + 1]);
+        r ^= feistel(l, subkeys[2 * round + 2], subkeys[2 * round + 3]);
     }
-    store_be64(out, permute((uint64_t)r << 32 | l, 64, final_perm, 64));
+    final_permutation(r, l);
+    store_be32(out, r);
+    store_be32(out + 4, l);
+    secure_wipe(subkeys, sizeof subkeys);
 }
 
-void des_encrypt_block7(const uint8_t clear[8], const uint8_t key[7], uint8_t out[8])
+uint64_t load_key56(const uint8_t key[7])
 {
     uint64_t bits = 0;
     for (int i = 0; i < 7; i++)
         bits = bits << 8 | key[i];
-    uint8_t spread[8];
+    return bits;
+}
+
+} // namespace
+
+void des_permute_block(const uint8_t clear[8], des_permuted_block *out)
+{
+    uint32_t l = load_be32(clear), r = load_be32(clear + 4);
+    initial_permutation(l, r);
+    out->l = l;
+    out->r = r;
+}
+
+void des_encrypt_permuted7(const des_permuted_block *clear, const uint8_t key[7], uint8_t out[8])
+{
+    encrypt_permuted<ALL_KEY_BITS>(clear, load_key56(key), out);
+}
+
+void des_encrypt_permuted2(const des_permuted_block *clear, const uint8_t key[2], uint8_t out[8])
+{
+    encrypt_permuted<FIRST_16_KEY_BITS>(clear, (uint64_t)key[0] << 48 | (uint64_t)key[1] << 40, out);
+}
+
+void des_encrypt_block(const uint8_t clear[8], const uint8_t key[8], uint8_t out[8])
+{
+    // The upper seven bits of each byte; the parity bits drop out.
+    uint64_t key56 = 0;
     for (int i = 0; i < 8; i++)
-        spread[i] = (uint8_t)(((bits >> (49 - 7 * i)) & 0x7f) << 1);
-    des_encrypt_block(clear, spread, out);
-    secure_wipe(spread, sizeof spread);
+        key56 = key56 << 7 | key[i] >> 1;
+    des_permuted_block block;
+    des_permute_block(clear, &block);
+    encrypt_permuted<ALL_KEY_BITS>(&block, key56, out);
+}
+
+void des_encrypt_block7(const uint8_t clear[8], const uint8_t key[7], uint8_t out[8])
+{
+    des_permuted_block block;
+    des_permute_block(clear, &block);
+    encrypt_permuted<ALL_KEY_BITS>(&block, load_key56(key), out);
 }
