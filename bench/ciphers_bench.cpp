@@ -1,6 +1,7 @@
 // The cipher and codec work of one token record text: an RC4 key schedule
 // with a few hundred bytes of key stream, base64 and the CRC of a full
-// record.
+// record; and the AES of activation codes.
+#include "algorithms/aes.h"
 #include "algorithms/base64.h"
 #include "algorithms/crc16.h"
 #include "algorithms/rc4.h"
@@ -87,5 +88,64 @@ void BM_Crc16_10(benchmark::State &state)
     crc16_loop(state, 10);
 }
 BENCHMARK(BM_Crc16_10);
+
+// AES: what an activation code costs, a 192-bit schedule and a few blocks
+// in both directions, on the AES instructions and on the portable tables.
+void aes_loop(benchmark::State &state, int use_instructions)
+{
+    aes_ni_select(use_instructions);
+    const std::vector<uint8_t> key = sample_bytes(24);
+    std::vector<uint8_t> buf = sample_bytes(64);
+    for (auto _ : state) {
+        aes_context enc, dec;
+        aes_set_enc_key(&enc, key.data(), 192);
+        aes_set_dec_key(&dec, key.data(), 192);
+        for (int i = 0; i < 64; i += 16)
+            aes_crypt_block(&enc, AES_ENCRYPT, buf.data() + i, buf.data() + i);
+        for (int i = 0; i < 64; i += 16)
+            aes_crypt_block(&dec, AES_DECRYPT, buf.data() + i, buf.data() + i);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    aes_ni_select(1);
+}
+
+void BM_Aes192SchedulesAnd4Blocks(benchmark::State &state)
+{
+    aes_loop(state, 1);
+}
+BENCHMARK(BM_Aes192SchedulesAnd4Blocks);
+
+void BM_Aes192SchedulesAnd4Blocks_Portable(benchmark::State &state)
+{
+    aes_loop(state, 0);
+}
+BENCHMARK(BM_Aes192SchedulesAnd4Blocks_Portable);
+
+// One block under a kept schedule.
+void aes_block_loop(benchmark::State &state, int use_instructions)
+{
+    aes_ni_select(use_instructions);
+    const std::vector<uint8_t> key = sample_bytes(16);
+    uint8_t block[16] = {0};
+    aes_context enc;
+    aes_set_enc_key(&enc, key.data(), 128);
+    for (auto _ : state) {
+        aes_crypt_block(&enc, AES_ENCRYPT, block, block);
+        benchmark::DoNotOptimize(block);
+    }
+    aes_ni_select(1);
+}
+
+void BM_Aes128Block(benchmark::State &state)
+{
+    aes_block_loop(state, 1);
+}
+BENCHMARK(BM_Aes128Block);
+
+void BM_Aes128Block_Portable(benchmark::State &state)
+{
+    aes_block_loop(state, 0);
+}
+BENCHMARK(BM_Aes128Block_Portable);
 
 } // namespace

@@ -6,7 +6,7 @@
 // single HMAC.
 #include "algorithms/hotp_key.h"
 #include "algorithms/ocra.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // response always verifies at its own counter and time, and that a text is
 // never longer than the suite's digits.
 #include "algorithms/ocra.h"
-#include "algorithms/ocradft.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/ocra_draft.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -57,7 +57,8 @@ typedef int64_t varnok_time_t;
 #define VARNOK_E_KEY_PENDING      19   /* refused while a new key is pending */
 #define VARNOK_E_CARD             20   /* code card used up, index outside the card, counter too large */
 #define VARNOK_E_CHALLENGE        21   /* challenge missing or too short (CHAP, MS-CHAP) */
-#define VARNOK_E_RESPONSE         22   /* response missing or of the wrong length (CHAP, MS-CHAP) */
+#define VARNOK_E_RESPONSE         22   /* response missing or of the wrong length (CHAP, MS-CHAP);
+                                          an LM response when PIN and OTP together exceed 14 characters */
 #define VARNOK_E_NO_UPDATE        23   /* update method needs a key update under way */
 #define VARNOK_E_UPDATE_DONE      24   /* one-time key update already committed */
 #define VARNOK_RESYNC_NEXT       400   /* resynchronisation: first OTP accepted, send the next */
@@ -194,7 +195,18 @@ VARNOK_FIELD_AT(pdata_tail, 1697);
  * no kind (3, 4, 15, 16, above 22) or an operation the kind lacks answers 10.
  * Operations change the record in place whatever they answer (defaults,
  * counters, failure counts, locks, caches): encode and store it after every
- * call.  `now` is the caller's clock (get_passcode_time). */
+ * call.  `now` is the caller's clock (get_passcode_time).
+ *
+ * Windows and guessing: a verification tries every candidate of its
+ * windows, so a blind guess passes with a chance of about (candidates
+ * tried) / 10^digits per attempt, and a refused attempt costs the whole
+ * search.  The defaults try 201 candidates (event kinds, before the first
+ * success), 41 (time kinds) and 41 x 41 (challenge-response with counter and
+ * time).  Windows are stored in 16 bits: at the largest, 65535, an event or
+ * time window tries 65536 candidates, and the challenge-response product
+ * (counter window x time window) lets most 6-digit guesses pass while a
+ * refused attempt takes seconds to minutes.  Keep windows small; an imported
+ * MaxCounter becomes cr_auth_wnd. */
 
 /* Verifies an OTP with the token PIN.  0, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15. */
 VARNOK_API int check_password(varnok_time_t now, pdata *rec, const char *otp, const char *pin);
@@ -204,7 +216,14 @@ VARNOK_API int genotp(varnok_time_t now, pdata *rec, char *out);
 VARNOK_API int resynch_token(varnok_time_t now, pdata *rec, const char *otp);
 /* Resynchronises with two consecutive OTPs, otp1 the earlier. */
 VARNOK_API int resynch2_token(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2);
-/* Verifies a challenge-response password. */
+/* Verifies a challenge-response password.  A suite with neither counter nor
+ * time element accepts the same challenge and response again: the server
+ * must never hand out a challenge twice.  Suites without a time element
+ * (counter-only ones too) do not clear login_err on success.  A matrix card
+ * (matrixcd) verifies only when its two-cell response fits the 4 to 8
+ * characters the frame accepts, so cells of 2 to 4 digits: with otp_len 0
+ * (6-digit cells) or 5 to 8, every response answers 15 and counts a
+ * failure. */
 VARNOK_API int check_chpass(varnok_time_t now, pdata *rec, const char *response, const char *pin,
                             const char *challenge);
 /* Computes the response to challenge into out (at least 16 bytes). */
@@ -260,7 +279,16 @@ VARNOK_API int gen_ac_cipher(pdata *rec, const char *extra, const char *text, co
  * it in plain, and both key fields lie under the same RC4 key stream. */
 /* Writes the text form into text_area.  key_len or k2_len above 64 is set to
  * 64; the record's keys stay plain.  Lifetimes are stored in units of 30 s,
- * several fields in 8 or 16 bits, texts at their maximum lengths. */
+ * several fields in 8 or 16 bits, texts at their maximum lengths.  14, with
+ * text_area untouched, when key_chk (or k2_chk) is not the check value of
+ * key (k2) under the current record-cipher key, such as a record built
+ * without its check value or one decoded before set_key changed the key:
+ * the text would never decode again, so keep the old one.  Keys of length 0
+ * are not checked.
+ * All key fields of all records lie under the same RC4 key stream: one
+ * token's known key and its stored text reveal that stream, and with it
+ * every other record's keys.  Keep stored texts, as a whole, where the keys
+ * themselves would be kept. */
 VARNOK_API int encode_pdata(pdata *rec);
 /* Rebuilds the fixed part from text_area, reading at most its 1025 bytes;
  * texts of the older layout (no version, no CRC) are read too.  1 for a text
@@ -280,11 +308,16 @@ VARNOK_API int enable_token(pdata *rec);
 VARNOK_API int disable_token(pdata *rec);
 /* Assigns the token: st1 = 1, uid = first 32 characters; 2 for no login. */
 VARNOK_API int set_user_login(pdata *rec, const char *login);
-/* Sets the PIN (first 32 characters); NULL or "" removes it. */
+/* Sets the PIN (first 32 characters); NULL or "" removes it.  A longer PIN
+ * is kept cut, so the full PIN is then refused at login (3). */
 VARNOK_API int set_pin(pdata *rec, const char *pin);
-/* Stores the three windows as given; 0 means the kind's default. */
+/* Stores the three windows as given; 0 means the kind's default.  The text
+ * form keeps 16 bits of each: 65536 becomes 0, the default, after
+ * encode_pdata and decode_pdata. */
 VARNOK_API int set_wnd(pdata *rec, uint32_t auth, uint32_t medium, uint32_t sync);
-/* max_repeat = n if n is 0xffff or at most 256, else 10. */
+/* max_repeat = n if n is 0xffff or at most 256, else 10.  0xffff never
+ * counts failures; 0 locks at the first failure, as does a zero-filled
+ * record (records from the import have 10). */
 VARNOK_API int set_nextmode_threshold(pdata *rec, uint32_t n);
 /* OTP / response reuse lifetime = n * 30 s for n <= 240, else 0 (cache emptied). */
 VARNOK_API int set_otp_reused(pdata *rec, uint32_t n);
@@ -293,7 +326,8 @@ VARNOK_API int set_chpass_reused(pdata *rec, uint32_t n);
 VARNOK_API int set_key(const unsigned char *key);
 /* The clock: time(NULL) as 64 bits. */
 VARNOK_API varnok_time_t get_passcode_time(void);
-/* Three-line version banner in a static buffer; do not free or write it. */
+/* Three-line version banner in a static buffer; do not free or write it.
+ * Safe to call from several threads at once. */
 VARNOK_API const char *get_version(void);
 
 #ifdef __cplusplus

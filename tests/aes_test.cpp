@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,6 +17,34 @@ int bits(const bytes &key)
 {
     return static_cast<int>(key.size()) * 8;
 }
+
+// Each test runs once on the portable table code and once on the AES
+// instructions (skipped where the processor lacks them).
+class AesPaths : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !aes_ni_supported())
+            GTEST_SKIP() << "no AES instructions on this processor";
+        ASSERT_EQ(GetParam(), aes_ni_select(GetParam()));
+    }
+    void TearDown() override { aes_ni_select(1); }
+};
+
+std::string aes_path_name(const ::testing::TestParamInfo<int> &info)
+{
+    return info.param ? "aes_instructions" : "portable";
+}
+
+#define BOTH_AES_PATHS(suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P(Paths, suite, ::testing::Values(0, 1), aes_path_name)
+
+class Aes : public AesPaths {};
+BOTH_AES_PATHS(Aes);
+class AesCbc : public AesPaths {};
+BOTH_AES_PATHS(AesCbc);
+class AesCfb128 : public AesPaths {};
+BOTH_AES_PATHS(AesCfb128);
 
 bytes crypt_block(const bytes &key, int mode, const bytes &in)
 {
@@ -28,7 +57,7 @@ bytes crypt_block(const bytes &key, int mode, const bytes &in)
     return out;
 }
 
-TEST(Aes, Fips197Blocks)
+TEST_P(Aes, Fips197Blocks)
 {
     struct Case {
         const char *key, *plain, *cipher;
@@ -50,7 +79,37 @@ TEST(Aes, Fips197Blocks)
     }
 }
 
-TEST(Aes, UnsupportedKeySizeLeavesTheContext)
+// The two paths share the schedule layout: a schedule made on either path
+// gives the published blocks on the other.
+TEST(AesPathsAgree, ScheduleFromOnePathServesTheOther)
+{
+    if (!aes_ni_supported())
+        GTEST_SKIP() << "no AES instructions on this processor";
+    const char *keys[] = {"000102030405060708090a0b0c0d0e0f",
+                          "000102030405060708090a0b0c0d0e0f1011121314151617",
+                          "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"};
+    const char *ciphers[] = {"69c4e0d86a7b0430d8cdb78070b4c55a", "dda97ca4864cdfe06eaf70a0ec0d7191",
+                             "8ea2b7ca516745bfeafc49904b496089"};
+    const bytes plain = from_hex("00112233445566778899aabbccddeeff");
+    for (int made_on : {0, 1}) {
+        for (int k = 0; k < 3; k++) {
+            bytes key = from_hex(keys[k]);
+            aes_context enc, dec;
+            aes_ni_select(made_on);
+            aes_set_enc_key(&enc, key.data(), bits(key));
+            aes_set_dec_key(&dec, key.data(), bits(key));
+            aes_ni_select(!made_on);
+            bytes out(16), back(16);
+            aes_crypt_block(&enc, AES_ENCRYPT, plain.data(), out.data());
+            aes_crypt_block(&dec, AES_DECRYPT, out.data(), back.data());
+            EXPECT_EQ(out, from_hex(ciphers[k])) << made_on << " " << keys[k];
+            EXPECT_EQ(back, plain) << made_on << " " << keys[k];
+        }
+    }
+    aes_ni_select(1);
+}
+
+TEST_P(Aes, UnsupportedKeySizeLeavesTheContext)
 {
     const uint8_t key[32] = {0};
     for (int keybits : {0, 100, 127, 129, 512, -128}) {
@@ -90,7 +149,7 @@ const ModeCase sp800[] = {
      "df10132415e54b92a13ed0a8267ae2f975a385741ab9cef82031623d55b1e471"},
 };
 
-TEST(AesCbc, Sp800_38a)
+TEST_P(AesCbc, Sp800_38a)
 {
     for (const ModeCase &c : sp800) {
         bytes key = from_hex(c.key), plain = from_hex(sp800_plain), cipher = from_hex(c.cbc);
@@ -113,7 +172,7 @@ TEST(AesCbc, Sp800_38a)
     }
 }
 
-TEST(AesCbc, PartialBlocksAreRefused)
+TEST_P(AesCbc, PartialBlocksAreRefused)
 {
     const uint8_t key[16] = {0};
     aes_context ctx;
@@ -127,7 +186,7 @@ TEST(AesCbc, PartialBlocksAreRefused)
     }
 }
 
-TEST(AesCfb128, Sp800_38a)
+TEST_P(AesCfb128, Sp800_38a)
 {
     for (const ModeCase &c : sp800) {
         bytes key = from_hex(c.key), plain = from_hex(sp800_plain), cipher = from_hex(c.cfb);
@@ -153,7 +212,7 @@ TEST(AesCfb128, Sp800_38a)
     }
 }
 
-TEST(AesCfb128, OffsetOutsideTheBlockIsRefused)
+TEST_P(AesCfb128, OffsetOutsideTheBlockIsRefused)
 {
     const uint8_t key[16] = {0};
     aes_context ctx;
@@ -167,18 +226,22 @@ TEST(AesCfb128, OffsetOutsideTheBlockIsRefused)
     }
 }
 
-class AesEcbPadded : public ::testing::Test {
+class AesEcbPadded : public AesPaths {
 protected:
     void SetUp() override
     {
+        AesPaths::SetUp();
+        if (IsSkipped())
+            return;
         bytes key = from_hex("000102030405060708090a0b0c0d0e0f1011121314151617");
         aes_set_enc_key(&enc, key.data(), 192);
         aes_set_dec_key(&dec, key.data(), 192);
     }
     aes_context enc, dec;
 };
+BOTH_AES_PATHS(AesEcbPadded);
 
-TEST_F(AesEcbPadded, PadCountFollowsTheData)
+TEST_P(AesEcbPadded, PadCountFollowsTheData)
 {
     // 25 bytes 00..18; in[25..30] stay as the caller left them (zeros).
     uint8_t buf[32] = {0};
@@ -198,7 +261,7 @@ TEST_F(AesEcbPadded, PadCountFollowsTheData)
     EXPECT_EQ(bytes(out, out + 25), plain);
 }
 
-TEST_F(AesEcbPadded, WholeBlockGetsAFullPadBlock)
+TEST_P(AesEcbPadded, WholeBlockGetsAFullPadBlock)
 {
     uint8_t in[32] = {0}, out[32];
     std::memset(in, 0x41, 16);
@@ -213,7 +276,7 @@ TEST_F(AesEcbPadded, WholeBlockGetsAFullPadBlock)
     EXPECT_EQ(bytes(plain, plain + 16), bytes(16, 0x41));
 }
 
-TEST_F(AesEcbPadded, EncryptingNothingWritesNothing)
+TEST_P(AesEcbPadded, EncryptingNothingWritesNothing)
 {
     uint8_t in[16] = {0}, out[16] = {0xee};
     uint32_t len = 0;
@@ -223,7 +286,7 @@ TEST_F(AesEcbPadded, EncryptingNothingWritesNothing)
     EXPECT_EQ(out[0], 0xee);
 }
 
-TEST_F(AesEcbPadded, PadCountOutsideOneToSixteenGivesNoData)
+TEST_P(AesEcbPadded, PadCountOutsideOneToSixteenGivesNoData)
 {
     for (uint8_t last : {0, 17, 255}) {
         uint8_t block[16] = {0};
@@ -236,7 +299,7 @@ TEST_F(AesEcbPadded, PadCountOutsideOneToSixteenGivesNoData)
     }
 }
 
-TEST_F(AesEcbPadded, DecryptingPartialBlocksChangesNothing)
+TEST_P(AesEcbPadded, DecryptingPartialBlocksChangesNothing)
 {
     for (uint32_t n : {0u, 15u, 17u}) {
         uint8_t in[32] = {0}, out[32];

@@ -4,8 +4,8 @@
 // zero question. OpenSSL's allocator is replaced before its first
 // allocation, so these cases live in a binary of their own.
 #include "algorithms/ocra.h"
-#include "algorithms/ocradft.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/ocra_draft.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>

@@ -3,7 +3,7 @@
 // keys. Expected codes and keys are computed with OpenSSL in the test, or
 // were computed with Python's hmac and hashlib (tests/tools/
 // key_update_vectors.py).
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 #include "engine/key_update.h"
 #include "engine/record_cipher_key.h"
 #include "key_update_reference.h"

@@ -3,7 +3,7 @@
 // computed with OpenSSL in the test; 95711858 was also computed with
 // Python (tests/tools/key_update_vectors.py).
 #include "algorithms/sm3_otp.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 #include "engine/record_cipher_key.h"
 #include "key_update_reference.h"
 #include "token_records.h"

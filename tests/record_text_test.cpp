@@ -406,6 +406,67 @@ TEST_F(RecordText, KeyLengthsAboveTheFieldAreCut)
     EXPECT_EQ(r.k2_len, 64u);
 }
 
+// A key whose check value does not match it under the current record-cipher
+// key would be written into a text that never decodes again: the encoder
+// answers 14 and the caller's old text stays.
+TEST_F(RecordText, KeyNotMatchingItsCheckValueLeavesTheOldText)
+{
+    struct Case {
+        const char *name;
+        void (*damage)(pdata *);
+    };
+    const Case cases[] = {
+        {"key_chk of another key", [](pdata *r) { r->key_chk[0] ^= 0x01; }},
+        {"k2_chk of another key", [](pdata *r) { r->k2_chk[1] ^= 0x80; }},
+        {"key built by hand without check value",
+         [](pdata *r) { std::memset(r->key_chk, 0, sizeof r->key_chk); }},
+        {"key changed after its check value", [](pdata *r) { r->key[0] ^= 0x5a; }},
+        {"k2 longer than its check value covers", [](pdata *r) { r->k2_len -= 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pdata r = full_record();
+        c.damage(&r);
+        std::strcpy(r.text_area, "old stored text");
+        pdata before = r;
+        EXPECT_EQ(encode_pdata(&r), VARNOK_E_KEY);
+        EXPECT_EQ(0, std::memcmp(&r, &before, sizeof r));
+    }
+}
+
+// A record decoded before set_key changed the record-cipher key carries
+// check values of the old key.
+TEST_F(RecordText, RecordCipherKeyChangedSinceDecodingLeavesTheOldText)
+{
+    pdata r = full_record();
+    ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+    ASSERT_EQ(decode_pdata(&r), VARNOK_OK);
+    const std::string old_text = r.text_area;
+    ASSERT_EQ(set_key(other_record_key), VARNOK_OK);
+    EXPECT_EQ(encode_pdata(&r), VARNOK_E_KEY);
+    EXPECT_EQ(old_text, r.text_area);
+    ASSERT_EQ(set_key(test_record_key), VARNOK_OK);
+    EXPECT_EQ(encode_pdata(&r), VARNOK_OK);
+    EXPECT_STREQ(r.text_area, full_record_text);
+}
+
+// Empty keys carry no check: whatever their check bytes hold, the record is
+// written, and an empty key reads back under any record-cipher key.
+TEST_F(RecordText, EmptyKeysAreNotChecked)
+{
+    pdata r = full_record();
+    r.key_len = 0;
+    r.k2_len = 0;
+    r.key_chk[0] = 0x12;
+    r.k2_chk[1] = 0x34;
+    ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+    pdata back{};
+    std::memcpy(back.text_area, r.text_area, sizeof back.text_area);
+    EXPECT_EQ(decode_pdata(&back), VARNOK_OK);
+    EXPECT_EQ(back.key_len, 0u);
+    EXPECT_EQ(back.k2_len, 0u);
+}
+
 TEST_F(RecordText, EncoderRefusesATextThatDoesNotFit)
 {
     pdata r = full_record();

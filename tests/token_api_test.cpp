@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +212,29 @@ TEST(Version, ThreeLines)
     EXPECT_EQ(banner.back(), '\n');
     EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 3);
     EXPECT_EQ(get_version(), get_version());
+}
+
+// Callers on several threads at once all get the one banner (and, under
+// ThreadSanitizer, no write to it).
+TEST(Version, SameBannerOnConcurrentCalls)
+{
+    const std::string expected = get_version();
+    std::vector<std::string> seen(8);
+    std::vector<const char *> where(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); i++) {
+        threads.emplace_back([&seen, &where, i] {
+            for (int n = 0; n < 1000; n++)
+                where[i] = get_version();
+            seen[i] = where[i];
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (std::size_t i = 0; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i], expected) << i;
+        EXPECT_EQ(where[i], get_version()) << i;
+    }
 }
 
 TEST(Clock, PasscodeTimeIsTheClock)

@@ -1,13 +1,25 @@
-// Table-driven AES block function and key schedules.  The tables are built
-// at compile time from the field arithmetic of FIPS 197.
+// AES block function and key schedules: on the AES instructions where the
+// processor has them, else table-driven.  The portable tables are indexed by
+// key and data bytes, so their cache lines can tell those bytes; they stay
+// only as the fallback for processors without AES instructions.  The tables
+// are built at compile time from the field arithmetic of FIPS 197.  Both
+// paths use the same schedule layout, so a context serves either.
 #include "algorithms/aes.h"
 
 #include "algorithms/byte_order.h"
+#include "algorithms/cpu_features.h"
 #include "algorithms/secure_memory.h"
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNOK_HAVE_X86 1
+#include <immintrin.h>
+#endif
+
 namespace {
+
+cpu_choice g_aesni = CPU_CHOICE(CPU_AES | CPU_SSSE3);
 
 struct aes_tables {
     uint8_t sbox[256];
@@ -100,10 +112,85 @@ inline uint32_t inv_mix_column(uint32_t w)
            ror(tables.td[s[(w >> 8) & 0xff]], 16) ^ ror(tables.td[s[w & 0xff]], 24);
 }
 
-inline uint32_t sub_word(uint32_t w)
+uint32_t sub_word_table(uint32_t w)
 {
     return last_round(tables.sbox, w, w, w, w);
 }
+
+// InvMixColumns of the four words of one round key.
+void inv_mix_round_key_table(const uint32_t ek[4], uint32_t dk[4])
+{
+    for (int j = 0; j < 4; j++)
+        dk[j] = inv_mix_column(ek[j]);
+}
+
+#ifdef VARNOK_HAVE_X86
+
+#define AESNI_TARGET __attribute__((target("aes,ssse3")))
+
+// Round-key words are big-endian columns; the instructions want the bytes
+// of each column in memory order.
+AESNI_TARGET inline __m128i swap_words(__m128i x)
+{
+    const __m128i order = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    return _mm_shuffle_epi8(x, order);
+}
+
+AESNI_TARGET inline __m128i load_round_key(const uint32_t *rk)
+{
+    return swap_words(_mm_loadu_si128(reinterpret_cast<const __m128i *>(rk)));
+}
+
+// SubWord is bytewise, so the word's byte order does not matter: lane 0 of
+// the key-generation assist is SubWord of input lane 1.
+AESNI_TARGET uint32_t sub_word_aesni(uint32_t w)
+{
+    __m128i x = _mm_set_epi32(0, 0, static_cast<int>(w), 0);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_aeskeygenassist_si128(x, 0)));
+}
+
+AESNI_TARGET void inv_mix_round_key_aesni(const uint32_t ek[4], uint32_t dk[4])
+{
+    __m128i k = _mm_aesimc_si128(load_round_key(ek));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dk), swap_words(k));
+}
+
+AESNI_TARGET void crypt_block_aesni(const aes_context *ctx, int mode, const uint8_t in[16],
+                                    uint8_t out[16])
+{
+    const uint32_t *rk = ctx->rk;
+    const int nr = ctx->nr;
+    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)),
+                              load_round_key(rk));
+    if (mode == AES_ENCRYPT) {
+        for (int r = 1; r < nr; r++)
+            s = _mm_aesenc_si128(s, load_round_key(rk + 4 * r));
+        s = _mm_aesenclast_si128(s, load_round_key(rk + 4 * nr));
+    } else {
+        for (int r = 1; r < nr; r++)
+            s = _mm_aesdec_si128(s, load_round_key(rk + 4 * r));
+        s = _mm_aesdeclast_si128(s, load_round_key(rk + 4 * nr));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), s);
+}
+
+#undef AESNI_TARGET
+
+#else
+
+uint32_t sub_word_aesni(uint32_t w)
+{
+    return sub_word_table(w);
+}
+
+void inv_mix_round_key_aesni(const uint32_t ek[4], uint32_t dk[4])
+{
+    inv_mix_round_key_table(ek, dk);
+}
+
+void crypt_block_aesni(const aes_context *, int, const uint8_t *, uint8_t *) {}
+
+#endif
 
 int rounds_for(int keybits)
 {
@@ -117,6 +204,8 @@ int rounds_for(int keybits)
 
 void expand_key(aes_context *ctx, const uint8_t *key, int nr)
 {
+    uint32_t (*sub_word)(uint32_t) =
+        cpu_choice_active(&g_aesni) ? sub_word_aesni : sub_word_table;
     const int nk = nr - 6;
     const int words = 4 * (nr + 1);
     uint32_t *w = ctx->rk;
@@ -137,6 +226,16 @@ void expand_key(aes_context *ctx, const uint8_t *key, int nr)
 }
 
 } // namespace
+
+int aes_ni_supported(void)
+{
+    return cpu_choice_supported(&g_aesni);
+}
+
+int aes_ni_select(int use)
+{
+    return cpu_choice_select(&g_aesni, use);
+}
 
 int aes_set_enc_key(aes_context *ctx, const uint8_t *key, int keybits)
 {
@@ -160,11 +259,12 @@ int aes_set_dec_key(aes_context *ctx, const uint8_t *key, int keybits)
     uint32_t *dk = ctx->rk;
     for (int j = 0; j < 4; j++)
         *dk++ = ek[j];
+    void (*inv_mix)(const uint32_t *, uint32_t *) =
+        cpu_choice_active(&g_aesni) ? inv_mix_round_key_aesni : inv_mix_round_key_table;
     for (int r = 1; r < nr; r++) {
         ek -= 4;
-        for (int j = 0; j < 4; j++) {
-            *dk++ = inv_mix_column(ek[j]);
-        }
+        inv_mix(ek, dk);
+        dk += 4;
     }
     ek -= 4;
     for (int j = 0; j < 4; j++)
@@ -176,6 +276,10 @@ int aes_set_dec_key(aes_context *ctx, const uint8_t *key, int keybits)
 
 void aes_crypt_block(const aes_context *ctx, int mode, const uint8_t in[16], uint8_t out[16])
 {
+    if (cpu_choice_active(&g_aesni)) {
+        crypt_block_aesni(ctx, mode, in, out);
+        return;
+    }
     const uint32_t *rk = ctx->rk;
     uint32_t s0 = load_be32(in) ^ rk[0];
     uint32_t s1 = load_be32(in + 4) ^ rk[1];

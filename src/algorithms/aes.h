@@ -1,5 +1,7 @@
 // AES (FIPS 197) with 128-, 192- and 256-bit keys: key schedules, the block
 // function and the modes CBC, CFB128 and ECB with a one-byte pad count.
+// On x86 with the AES instructions (chosen by CPUID on first use) no table
+// is read at a key- or data-dependent place; elsewhere portable table code.
 #ifndef VARNOK_ALGORITHMS_AES_H
 #define VARNOK_ALGORITHMS_AES_H
 
@@ -14,6 +16,15 @@ struct aes_context {
     int32_t nr;        // rounds: 10, 12 or 14
     uint32_t rk[68];   // round-key words
 };
+
+// 1 when the processor has the AES instructions and SSSE3, else 0.
+int aes_ni_supported(void);
+
+// For tests and benchmarks: 0 makes schedules and blocks use the portable
+// table code, any other value the AES instructions where supported.
+// Answers the choice now in force.  Schedules made on one path serve the
+// other.  Not to be called while other threads use AES.
+int aes_ni_select(int use);
 
 // Key expansion for keybits 128, 192 or 256; answers 0.  Any other size (or
 // a NULL pointer) answers -1 and leaves the context as it was.

@@ -1,5 +1,6 @@
 #include "algorithms/challenge_suite.h"
 
+#include "algorithms/byte_order.h"
 #include "algorithms/secure_memory.h"
 
 #include <openssl/rand.h>
@@ -13,6 +14,11 @@ constexpr uint32_t SUITE_TOKENS_LIMIT = 10;
 // The character set of random questions: A uses all 62, H the first 16
 // (lowercase hexadecimal), N the first 10.
 const char QUESTION_CHARS[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int is_delimiter(char c, const char *set)
+{
+    return std::strchr(set, c) != nullptr;
+}
 
 int is_digit(char c)
 {
@@ -50,9 +56,7 @@ int random_digit_groups(char *out, uint32_t n)
     if (fill_random(bytes, 4 * groups) != 0)
         return -1;
     for (uint32_t g = 0; g < groups; g++) {
-        uint32_t word = static_cast<uint32_t>(bytes[4 * g]) << 24 |
-                        static_cast<uint32_t>(bytes[4 * g + 1]) << 16 |
-                        static_cast<uint32_t>(bytes[4 * g + 2]) << 8 | bytes[4 * g + 3];
+        uint32_t word = load_be32(bytes + 4 * g);
         uint32_t r = n - 6 * g < 6 ? n - 6 * g : 6;
         uint32_t modulus = 1;
         for (uint32_t i = 0; i < r; i++)
@@ -67,6 +71,58 @@ int random_digit_groups(char *out, uint32_t n)
 }
 
 } // namespace
+
+uint32_t split_tokens(const char *text, const char *delimiters, suite_token *tokens, uint32_t max,
+                      split_token_fn callback, void *context)
+{
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    int blank_mode = delimiters == nullptr || delimiters[0] == '\0';
+    if (blank_mode) {
+        delimiters = " \t";
+        while (*text == ' ' || *text == '\t')
+            text++;
+        if (*text == '\0')
+            return 0;
+    }
+    int runs = delimiters[1] != '\0';
+    const char *p = text;
+    uint32_t count = 0;
+    for (;;) {
+        const char *start = p;
+        while (*p != '\0' && !is_delimiter(*p, delimiters))
+            p++;
+        count++;
+        if (count <= max) {
+            suite_token *t = &tokens[count - 1];
+            t->start = start;
+            t->length = static_cast<uint32_t>(p - start);
+            if (callback != nullptr && callback(t, count, context) == -1)
+                return 0;
+        }
+        if (*p == '\0')
+            return count;
+        p++;
+        if (runs) {
+            while (*p != '\0' && is_delimiter(*p, delimiters))
+                p++;
+        }
+        if (*p == '\0' && blank_mode)
+            return count;
+        // Otherwise a delimiter at the very end leaves an empty last token,
+        // which the next round stores.
+    }
+}
+
+uint32_t strip_dots(char *buf, uint32_t len)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < len; i++) {
+        if (buf[i] != '.')
+            buf[n++] = buf[i];
+    }
+    return n;
+}
 
 int split_suite(const char *text, uint32_t min, uint32_t max, split_token_fn check, void *context)
 {

@@ -4,8 +4,6 @@
 #ifndef VARNOK_ALGORITHMS_CHALLENGE_SUITE_H
 #define VARNOK_ALGORITHMS_CHALLENGE_SUITE_H
 
-#include "algorithms/ocra.h"
-
 #include <cstdint>
 
 // Longest kept key, question buffer and suite question.
@@ -13,6 +11,40 @@ constexpr uint32_t CHALLENGE_KEY_MAX = 128;
 constexpr uint32_t CHALLENGE_Q_FIELD = 128;
 constexpr uint32_t CHALLENGE_Q_MIN = 4;
 constexpr uint32_t CHALLENGE_Q_MAX = 64;
+
+// One token of a split text; it points into that text and is not
+// NUL-terminated.
+struct suite_token {
+    const char *start;
+    uint32_t length;
+};
+
+// Called for each stored token with its position (from 1); -1 stops the
+// split.
+typedef int (*split_token_fn)(suite_token *token, uint32_t position, void *context);
+
+// Cuts text at the characters of delimiters and returns the number of
+// tokens in it (0 for a NULL or empty text, or when the callback stopped the
+// split). At most max tokens are stored in tokens[] and passed to the
+// callback; the rest are only counted. With one delimiter every delimiter
+// ends a token; with several, a run of them after a token counts as one. A
+// delimiter at the start or the end gives an empty first or last token. A
+// NULL or empty delimiter set splits at blanks and tabs, skipping leading
+// ones and giving no token for trailing ones.
+uint32_t split_tokens(const char *text, const char *delimiters, suite_token *tokens, uint32_t max,
+                      split_token_fn callback, void *context);
+
+// Removes every '.' from the first len bytes of buf in place and returns the
+// new length.
+uint32_t strip_dots(char *buf, uint32_t len);
+
+// Question formats.
+enum : uint32_t {
+    OCRA_QUESTION_NONE = 0,
+    OCRA_QUESTION_NUMERIC = 1,
+    OCRA_QUESTION_ALNUM = 2,
+    OCRA_QUESTION_HEX = 3,
+};
 
 // Splits a suite text at '-' and ':' (runs counting as one), checking each
 // of the first max tokens with the callback; 0 when every token passed and

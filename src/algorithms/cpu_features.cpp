@@ -19,6 +19,8 @@ unsigned detect_features()
         f |= CPU_SSE41;
     if (c & (1u << 1))
         f |= CPU_PCLMUL;
+    if (c & (1u << 25))
+        f |= CPU_AES;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29)))
         f |= CPU_SHA;
 #endif

@@ -3,7 +3,6 @@
 #include "algorithms/byte_order.h"
 #include "algorithms/cpu_features.h"
 
-#include <atomic>
 #include <cstddef>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -53,19 +52,7 @@ uint16_t crc16_portable(const uint8_t *data, int len, uint16_t crc)
     return static_cast<uint16_t>(c);
 }
 
-// -1 until the first use decides; then 0 (portable) or 1 (carry-less
-// multiplication). Racing first uses store the same value.
-std::atomic<int> g_use_clmul{-1};
-
-int clmul_active()
-{
-    int use = g_use_clmul.load(std::memory_order_relaxed);
-    if (use < 0) {
-        use = crc16_clmul_supported();
-        g_use_clmul.store(use, std::memory_order_relaxed);
-    }
-    return use;
-}
+cpu_choice g_clmul = CPU_CHOICE(CPU_SSSE3 | CPU_SSE41 | CPU_PCLMUL);
 
 #ifdef VARNOK_HAVE_X86
 
@@ -244,21 +231,19 @@ uint16_t crc16_clmul(const uint8_t *data, size_t len, uint16_t crc)
 
 int crc16_clmul_supported(void)
 {
-    return cpu_has(CPU_SSSE3 | CPU_SSE41 | CPU_PCLMUL);
+    return cpu_choice_supported(&g_clmul);
 }
 
 int crc16_clmul_select(int use)
 {
-    int v = use != 0 && crc16_clmul_supported();
-    g_use_clmul.store(v, std::memory_order_relaxed);
-    return v;
+    return cpu_choice_select(&g_clmul, use);
 }
 
 uint16_t crc16_update(const uint8_t *data, int len, uint16_t crc)
 {
     if (data == nullptr || len <= 0)
         return crc;
-    if (clmul_active())
+    if (cpu_choice_active(&g_clmul))
         return crc16_clmul(data, static_cast<size_t>(len), crc);
     return crc16_portable(data, len, crc);
 }

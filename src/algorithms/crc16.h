@@ -11,8 +11,8 @@ uint16_t crc16_update(const uint8_t *data, int len, uint16_t crc);
 // crc16_update from an initial value of 0; "123456789" gives 0x31C3.
 uint16_t crc16(const uint8_t *data, int len);
 
-// 1 when the processor has carry-less multiplication (PCLMULQDQ) and
-// SSE4.1, else 0.
+// 1 when the processor has carry-less multiplication (PCLMULQDQ), SSSE3
+// and SSE4.1, else 0.
 int crc16_clmul_supported(void);
 
 // For tests and benchmarks: 0 makes the CRC use the portable code, any

@@ -5,46 +5,66 @@
 #include "algorithms/sha512.h"
 #include "algorithms/sm3.h"
 
+namespace {
+
+typedef void (*hmac_fn)(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
+                        uint8_t *out, uint32_t *out_len);
+
+void hmac_sm3_20(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len)
+{
+    sm3_hmac_ex(key, key_len, msg, msg_len, out, out_len, HASH_ID_SM3_20);
+}
+
+void hmac_sm3_24(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len)
+{
+    sm3_hmac_ex(key, key_len, msg, msg_len, out, out_len, HASH_ID_SM3_24);
+}
+
+struct hash_descriptor {
+    uint32_t id;
+    hash_selection sel;
+    hmac_fn hmac;
+};
+
+// SHA-1 first: it is both the most used and the fallback.
+const hash_descriptor HASHES[] = {
+    {HASH_ID_SHA1, {20, 64, sha1}, hmac_sha1},
+    {HASH_ID_SHA256, {32, 64, sha256}, hmac_sha256},
+    {HASH_ID_SHA512, {64, 128, sha512}, hmac_sha512},
+    {HASH_ID_SM3_20, {20, 64, sm3_20}, hmac_sm3_20},
+    {HASH_ID_SM3_24, {24, 64, sm3_24}, hmac_sm3_24},
+    {HASH_ID_SM3, {32, 64, sm3}, hmac_sm3},
+};
+
+// The descriptor of a listed id, NULL for any other.
+const hash_descriptor *find_hash(uint32_t hash_id)
+{
+    for (const hash_descriptor &d : HASHES) {
+        if (d.id == hash_id)
+            return &d;
+    }
+    return nullptr;
+}
+
+const hash_descriptor *find_hash_or_sha1(uint32_t hash_id)
+{
+    const hash_descriptor *d = find_hash(hash_id);
+    return d != nullptr ? d : &HASHES[0];
+}
+
+} // namespace
+
 void hash_select(uint32_t hash_id, hash_selection *sel)
 {
-    switch (hash_id) {
-    case HASH_ID_SHA256:
-        *sel = {32, 64, sha256};
-        break;
-    case HASH_ID_SHA512:
-        *sel = {64, 128, sha512};
-        break;
-    case HASH_ID_SM3_20:
-        *sel = {20, 64, sm3_20};
-        break;
-    case HASH_ID_SM3_24:
-        *sel = {24, 64, sm3_24};
-        break;
-    case HASH_ID_SM3:
-        *sel = {32, 64, sm3};
-        break;
-    default:
-        *sel = {20, 64, sha1};
-        break;
-    }
+    *sel = find_hash_or_sha1(hash_id)->sel;
 }
 
 uint32_t digest_length(uint32_t hash_id)
 {
-    switch (hash_id) {
-    case HASH_ID_SHA1:
-    case HASH_ID_SM3_20:
-        return 20;
-    case HASH_ID_SHA256:
-    case HASH_ID_SM3:
-        return 32;
-    case HASH_ID_SHA512:
-        return 64;
-    case HASH_ID_SM3_24:
-        return 24;
-    default:
-        return 0;
-    }
+    const hash_descriptor *d = find_hash(hash_id);
+    return d != nullptr ? d->sel.digest_len : 0;
 }
 
 void hmac_by_id(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32_t msg_len,
@@ -55,21 +75,6 @@ void hmac_by_id(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32
         return;
 
     // The bounds keep both lengths well inside the hashes' int lengths.
-    int klen = static_cast<int>(key_len), mlen = static_cast<int>(msg_len);
-    switch (hash_id) {
-    case HASH_ID_SHA256:
-        hmac_sha256(key, klen, msg, mlen, out, out_len);
-        break;
-    case HASH_ID_SHA512:
-        hmac_sha512(key, klen, msg, mlen, out, out_len);
-        break;
-    case HASH_ID_SM3_20:
-    case HASH_ID_SM3_24:
-    case HASH_ID_SM3:
-        sm3_hmac_ex(key, klen, msg, mlen, out, out_len, hash_id);
-        break;
-    default:
-        hmac_sha1(key, klen, msg, mlen, out, out_len);
-        break;
-    }
+    find_hash_or_sha1(hash_id)->hmac(key, static_cast<int>(key_len), msg,
+                                     static_cast<int>(msg_len), out, out_len);
 }

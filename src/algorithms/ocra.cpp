@@ -12,11 +12,6 @@ namespace {
 
 constexpr uint32_t QUESTION_TEXT_SIZE = CHALLENGE_Q_FIELD + 1;
 
-int is_delimiter(char c, const char *set)
-{
-    return std::strchr(set, c) != nullptr;
-}
-
 // Whether the handle keeps its questions as text to convert (N and H
 // questions of the OCRA engine) rather than in Q.
 int keeps_text(const ocra_handle *h, uint32_t format)
@@ -94,58 +89,6 @@ int ocra_convert_question(ocra_handle *h)
 }
 
 } // namespace
-
-uint32_t split_tokens(const char *text, const char *delimiters, suite_token *tokens, uint32_t max,
-                      split_token_fn callback, void *context)
-{
-    if (text == nullptr || text[0] == '\0')
-        return 0;
-    int blank_mode = delimiters == nullptr || delimiters[0] == '\0';
-    if (blank_mode) {
-        delimiters = " \t";
-        while (*text == ' ' || *text == '\t')
-            text++;
-        if (*text == '\0')
-            return 0;
-    }
-    int runs = delimiters[1] != '\0';
-    const char *p = text;
-    uint32_t count = 0;
-    for (;;) {
-        const char *start = p;
-        while (*p != '\0' && !is_delimiter(*p, delimiters))
-            p++;
-        count++;
-        if (count <= max) {
-            suite_token *t = &tokens[count - 1];
-            t->start = start;
-            t->length = static_cast<uint32_t>(p - start);
-            if (callback != nullptr && callback(t, count, context) == -1)
-                return 0;
-        }
-        if (*p == '\0')
-            return count;
-        p++;
-        if (runs) {
-            while (*p != '\0' && is_delimiter(*p, delimiters))
-                p++;
-        }
-        if (*p == '\0' && blank_mode)
-            return count;
-        // Otherwise a delimiter at the very end leaves an empty last token,
-        // which the next round stores.
-    }
-}
-
-uint32_t strip_dots(char *buf, uint32_t len)
-{
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < len; i++) {
-        if (buf[i] != '.')
-            buf[n++] = buf[i];
-    }
-    return n;
-}
 
 int ocra_setup(ocra_handle *h, const char *suite, const uint8_t *key, uint32_t key_len)
 {

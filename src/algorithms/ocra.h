@@ -1,5 +1,4 @@
-// OCRA challenge-response codes (RFC 6287) over an OCRA suite text, and the
-// tokenizer that the three challenge-response engines cut their suites with.
+// OCRA challenge-response codes (RFC 6287) over an OCRA suite text.
 //
 // A handle holds the key and the DataInput of its suite (suite text, 0x00,
 // C, Q of 128 bytes, P, S, T). Numeric and hexadecimal questions are kept
@@ -12,41 +11,9 @@
 #ifndef VARNOK_ALGORITHMS_OCRA_H
 #define VARNOK_ALGORITHMS_OCRA_H
 
+#include "algorithms/challenge_suite.h"
+
 #include <cstdint>
-
-// One token of a split text; it points into that text and is not
-// NUL-terminated.
-struct suite_token {
-    const char *start;
-    uint32_t length;
-};
-
-// Called for each stored token with its position (from 1); -1 stops the
-// split.
-typedef int (*split_token_fn)(suite_token *token, uint32_t position, void *context);
-
-// Cuts text at the characters of delimiters and returns the number of
-// tokens in it (0 for a NULL or empty text, or when the callback stopped the
-// split). At most max tokens are stored in tokens[] and passed to the
-// callback; the rest are only counted. With one delimiter every delimiter
-// ends a token; with several, a run of them after a token counts as one. A
-// delimiter at the start or the end gives an empty first or last token. A
-// NULL or empty delimiter set splits at blanks and tabs, skipping leading
-// ones and giving no token for trailing ones.
-uint32_t split_tokens(const char *text, const char *delimiters, suite_token *tokens, uint32_t max,
-                      split_token_fn callback, void *context);
-
-// Removes every '.' from the first len bytes of buf in place and returns the
-// new length.
-uint32_t strip_dots(char *buf, uint32_t len);
-
-// Question formats.
-enum : uint32_t {
-    OCRA_QUESTION_NONE = 0,
-    OCRA_QUESTION_NUMERIC = 1,
-    OCRA_QUESTION_ALNUM = 2,
-    OCRA_QUESTION_HEX = 3,
-};
 
 struct ocra_handle;
 

@@ -1,5 +1,6 @@
 #include "algorithms/ocra_input.h"
 
+#include "algorithms/byte_order.h"
 #include "algorithms/hmac_by_id.h"
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
@@ -143,26 +144,10 @@ uint32_t session_bytes(const ocra_suite *s)
     return s->has_session ? s->session_len : 0;
 }
 
-void put_be64(uint8_t *p, uint64_t v)
-{
-    for (int i = 7; i >= 0; i--) {
-        p[i] = static_cast<uint8_t>(v);
-        v >>= 8;
-    }
-}
-
-uint64_t get_be64(const uint8_t *p)
-{
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++)
-        v = v << 8 | p[i];
-    return v;
-}
-
 int write_be64(ocra_input *in, uint32_t off, uint64_t v)
 {
     uint8_t b[8];
-    put_be64(b, v);
+    store_be64(b, v);
     return ocra_input_write(in, off, b, 8);
 }
 
@@ -170,7 +155,7 @@ uint64_t read_be64(const ocra_input *in, uint32_t off)
 {
     if (in->data == nullptr || static_cast<uint64_t>(off) + 8 > in->capacity)
         return 0;
-    return get_be64(in->data + off);
+    return load_be64(in->data + off);
 }
 
 struct search_context {
@@ -374,6 +359,7 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
         return -1;
     }
     search_context sc = {in, &key, response, {}};
+    scoped_wipe candidate_text(sc.text, sizeof sc.text);
     challenge_window w = {};
     w.has_counter = static_cast<int>(in->suite.has_counter);
     w.c0 = ocra_input_get_counter(in);

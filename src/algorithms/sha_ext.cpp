@@ -3,8 +3,6 @@
 #include "algorithms/cpu_features.h"
 #include "algorithms/sha256.h"
 
-#include <atomic>
-
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNOK_HAVE_X86 1
 #include <immintrin.h>
@@ -12,32 +10,23 @@
 
 namespace {
 
-// -1 until the first use decides; then 0 (portable) or 1 (SHA extensions).
-// Racing first uses store the same value.
-std::atomic<int> g_use_shaext{-1};
+cpu_choice g_shaext = CPU_CHOICE(CPU_SSSE3 | CPU_SSE41 | CPU_SHA);
 
 } // namespace
 
 int sha_ext_supported(void)
 {
-    return cpu_has(CPU_SSSE3 | CPU_SSE41 | CPU_SHA);
+    return cpu_choice_supported(&g_shaext);
 }
 
 int sha_ext_active(void)
 {
-    int use = g_use_shaext.load(std::memory_order_relaxed);
-    if (use < 0) {
-        use = sha_ext_supported();
-        g_use_shaext.store(use, std::memory_order_relaxed);
-    }
-    return use;
+    return cpu_choice_active(&g_shaext);
 }
 
 int sha_ext_select(int use)
 {
-    int v = use != 0 && sha_ext_supported();
-    g_use_shaext.store(v, std::memory_order_relaxed);
-    return v;
+    return cpu_choice_select(&g_shaext, use);
 }
 
 #ifdef VARNOK_HAVE_X86

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// 1 when the processor has the SHA extensions and SSE4.1, else 0.
+// 1 when the processor has the SHA extensions, SSSE3 and SSE4.1, else 0.
 int sha_ext_supported(void);
 
 // 1 when SHA-1 and SHA-256 compress with the SHA extensions. Decided by

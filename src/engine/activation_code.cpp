@@ -5,15 +5,13 @@
 #include "algorithms/luhn.h"
 #include "algorithms/pbkdf2.h"
 #include "algorithms/secure_memory.h"
+#include "engine/record_vocabulary.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
-
-enum : uint32_t { TYPE_MBHOTP = 7, TYPE_MBTOTP = 8, TYPE_MBRV5 = 9 };
 
 // A token setting the phone application knows by its two-digit code.
 struct mobile_profile {
@@ -30,15 +28,15 @@ struct mobile_profile {
 };
 
 const mobile_profile mobile_profiles[] = {
-    {"00", "50", TYPE_MBHOTP, 0, 6, 0, 0, "", "", ""},
-    {"01", "51", TYPE_MBHOTP, 0, 8, 0, 0, "", "", ""},
-    {"02", "52", TYPE_MBTOTP, 0, 6, 0, 60, "", "", ""},
-    {"03", "53", TYPE_MBTOTP, 0, 8, 0, 60, "", "", ""},
-    {"04", "54", TYPE_MBTOTP, 0, 6, 0, 30, "", "", ""},
-    {"05", "55", TYPE_MBTOTP, 0, 8, 0, 30, "", "", ""},
-    {"06", "56", TYPE_MBRV5, 0, 6, 0, 60, "OCRA-1:HOTP-SHA1-6:QN06-T1M",
+    {"00", "50", TOKEN_TYPE_MBHOTP, 0, 6, 0, 0, "", "", ""},
+    {"01", "51", TOKEN_TYPE_MBHOTP, 0, 8, 0, 0, "", "", ""},
+    {"02", "52", TOKEN_TYPE_MBTOTP, 0, 6, 0, 60, "", "", ""},
+    {"03", "53", TOKEN_TYPE_MBTOTP, 0, 8, 0, 60, "", "", ""},
+    {"04", "54", TOKEN_TYPE_MBTOTP, 0, 6, 0, 30, "", "", ""},
+    {"05", "55", TOKEN_TYPE_MBTOTP, 0, 8, 0, 30, "", "", ""},
+    {"06", "56", TOKEN_TYPE_MBRV5, 0, 6, 0, 60, "OCRA-1:HOTP-SHA1-6:QN06-T1M",
      "OCRA-1:HOTP-SHA1-6:QN64-T1M", "OCRA-1:HOTP-SHA1-6:QN06"},
-    {"07", "57", TYPE_MBRV5, 0, 8, 0, 60, "OCRA-1:HOTP-SHA1-8:QN08-T1M",
+    {"07", "57", TOKEN_TYPE_MBRV5, 0, 8, 0, 60, "OCRA-1:HOTP-SHA1-8:QN08-T1M",
      "OCRA-1:HOTP-SHA1-8:QN64-T1M", "OCRA-1:HOTP-SHA1-8:QN08"},
 };
 
@@ -63,9 +61,9 @@ bool profile_fits(const mobile_profile &p, const pdata *rec)
     if (p.type != rec->type)
         return false;
     switch (p.type) {
-    case TYPE_MBHOTP:
+    case TOKEN_TYPE_MBHOTP:
         return p.algid == rec->algid && p.otp_len == rec->otp_len;
-    case TYPE_MBTOTP:
+    case TOKEN_TYPE_MBTOTP:
         return p.algid == rec->algid && p.otp_len == rec->otp_len && p.t0 == rec->t0 &&
                p.x == rec->x;
     default:
@@ -164,7 +162,7 @@ int make_activation_code(const pdata *rec, const char *extra, const char *text,
     if (profile == nullptr)
         return VARNOK_E_RECORD;
     uint32_t counter;
-    if (profile->type == TYPE_MBHOTP) {
+    if (profile->type == TOKEN_TYPE_MBHOTP) {
         uint32_t next = static_cast<uint32_t>(rec->auth_base);
         if (next > MAX_EVENT_COUNTER)
             return VARNOK_E_CARD;
@@ -227,7 +225,7 @@ int gen_ac_op(const token_primitives *, pdata *rec, const char *extra, const cha
 {
     if (!usable_text(text) || out == nullptr || !bounded(extra))
         return VARNOK_E_OUTPUT;
-    return make_activation_code(rec, extra, text, std::time(nullptr), out);
+    return make_activation_code(rec, extra, text, engine_clock(), out);
 }
 
 int gen_ac_cipher_op(const token_primitives *, pdata *rec, const char *extra, const char *text,
@@ -235,5 +233,5 @@ int gen_ac_cipher_op(const token_primitives *, pdata *rec, const char *extra, co
 {
     if (!usable_text(text) || out == nullptr || !usable_text(salt) || !bounded(extra))
         return VARNOK_E_OUTPUT;
-    return make_activation_code_cipher(rec, extra, text, salt, std::time(nullptr), out);
+    return make_activation_code_cipher(rec, extra, text, salt, engine_clock(), out);
 }

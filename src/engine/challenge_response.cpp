@@ -1,10 +1,11 @@
 #include "engine/challenge_response.h"
 
 #include "algorithms/ocra.h"
-#include "algorithms/ocradft.h"
-#include "algorithms/sm3ocra.h"
+#include "algorithms/ocra_draft.h"
+#include "algorithms/sm3_challenge_suite.h"
 #include "engine/frame.h"
 #include "engine/otp_search.h"
+#include "engine/record_vocabulary.h"
 #include "engine/response_cache.h"
 
 #include <cstdint>
@@ -113,7 +114,7 @@ uint32_t question_length(const char *q)
 // taken in 32-bit signed arithmetic.
 uint64_t drifted_seconds(varnok_time_t now, uint32_t step, int32_t drift)
 {
-    int32_t moved = static_cast<int32_t>(step * static_cast<uint32_t>(drift));
+    int32_t moved = drift_seconds(drift, step);
     return static_cast<uint64_t>(now) + static_cast<uint64_t>(static_cast<int64_t>(moved));
 }
 
@@ -218,12 +219,12 @@ int accept_time_match(const verify_call &c, const time_match &m)
     pdata *rec = c.rec;
     rec->cr_tmbase = m.step;
     bool outer = rec->last_succ != 0 && (m.window - rec->medium_wnd) / 2 < magnitude(m.offset);
-    if (rec->st3 == 1) {
+    if (rec->st3 == ST3_CONFIRM_AWAITED) {
         if (m.reference + rec->auth_wnd < m.step)
             return VARNOK_NEXT_REQUIRED;
-        rec->st3 = 0;
+        rec->st3 = ST3_NONE;
     } else if (outer) {
-        rec->st3 = 1;
+        rec->st3 = ST3_CONFIRM_AWAITED;
         return VARNOK_NEXT_REQUIRED;
     }
     if (m.offset != 0) {

@@ -77,11 +77,11 @@ int event_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
         return VARNOK_E_PASSWORD;
 
     accept_counter(rec, now_low32(now), rec->auth_base + i + 1);
-    if (rec->st3 == 1) {
-        rec->st3 = 0;
+    if (rec->st3 == ST3_CONFIRM_AWAITED) {
+        rec->st3 = ST3_NONE;
         return VARNOK_OK;
     }
-    rec->st3 = 1;
+    rec->st3 = ST3_CONFIRM_AWAITED;
     return VARNOK_RESYNC_NEXT;
 }
 
@@ -111,7 +111,7 @@ int event_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, p
         return VARNOK_E_PASSWORD;
 
     accept_counter(rec, now_low32(now), rec->auth_base + found + 1);
-    if (rec->st3 == 1)
-        rec->st3 = 0;
+    if (rec->st3 == ST3_CONFIRM_AWAITED)
+        rec->st3 = ST3_NONE;
     return VARNOK_OK;
 }

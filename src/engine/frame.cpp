@@ -10,11 +10,6 @@ constexpr uint32_t DEFAULT_OTP_LEN = 6;
 // A death of at most this many seconds (1830 days) is a lifetime.
 constexpr uint32_t MAX_LIFETIME = 158112000;
 constexpr uint32_t LOCK_FOREVER = 0xffffffffu;
-constexpr uint32_t NEVER_COUNT = 0xffff;
-constexpr std::size_t MIN_PASSWORD = 4;
-constexpr std::size_t MAX_PASSWORD = 8;
-
-enum st2_state { ST2_DISABLED = 0, ST2_ENABLED = 1, ST2_LOCKED = 2, ST2_HELD = 3, ST2_CONFIRM = 4 };
 
 } // namespace
 
@@ -56,7 +51,7 @@ int check_state(pdata *rec, uint32_t now32, bool for_challenge)
     case ST2_CONFIRM:
         if (!for_challenge) {
             rec->st2 = ST2_ENABLED;
-            rec->st3 = 1;
+            rec->st3 = ST3_CONFIRM_AWAITED;
         }
         return VARNOK_OK;
     default:
@@ -68,7 +63,7 @@ int check_state(pdata *rec, uint32_t now32, bool for_challenge)
 // time taken tells only the lengths.
 bool pin_matches(const pdata *rec, const char *pin)
 {
-    std::size_t stored = strnlen(rec->pin, sizeof rec->pin - 1);
+    std::size_t stored = strnlen(rec->pin, PIN_LEN_MAX);
     if (stored == 0)
         return pin == nullptr || pin[0] == '\0';
     if (pin == nullptr)
@@ -104,7 +99,7 @@ int check_validity_period(pdata *rec, uint32_t now32)
 
 int count_failure(pdata *rec, uint32_t now32, int code)
 {
-    if (rec->max_repeat == NEVER_COUNT)
+    if (rec->max_repeat == MAX_REPEAT_NEVER_COUNT)
         return code;
     rec->login_err += 1;
     if (rec->login_err >= rec->max_repeat) {
@@ -117,8 +112,8 @@ int count_failure(pdata *rec, uint32_t now32, int code)
 
 int check_credentials(pdata *rec, uint32_t now32, const char *password, const char *pin)
 {
-    std::size_t len = password == nullptr ? 0 : strnlen(password, MAX_PASSWORD + 1);
-    if (len < MIN_PASSWORD || len > MAX_PASSWORD)
+    std::size_t len = password == nullptr ? 0 : strnlen(password, PASSWORD_LEN_MAX + 1);
+    if (len < PASSWORD_LEN_MIN || len > PASSWORD_LEN_MAX)
         return count_failure(rec, now32, VARNOK_E_PASSWORD_LENGTH);
     if (!pin_matches(rec, pin))
         return count_failure(rec, now32, VARNOK_E_PIN);

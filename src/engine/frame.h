@@ -5,22 +5,10 @@
 #define VARNOK_ENGINE_FRAME_H
 
 #include "engine/primitives.h"
+#include "engine/record_vocabulary.h"
 #include "varnok.h"
 
 #include <cstdint>
-
-// The low 32 bits of an operation's time: what the record's u32 times are
-// compared with.
-inline uint32_t now_low32(varnok_time_t now)
-{
-    return static_cast<uint32_t>(static_cast<uint64_t>(now));
-}
-
-// A key of this length can be used (1..64 bytes).
-inline bool usable_key_length(uint32_t len)
-{
-    return len >= 1 && len <= 64;
-}
 
 // The state check: otp_len default, assignment, validity period, then st2
 // (disabled, held, locked with its expiry, state 4). 0 to go on, else the
@@ -38,7 +26,7 @@ int check_lock(pdata *rec, uint32_t now32);
 // Only the validity period with the lifetime rule (update_key).
 int check_validity_period(pdata *rec, uint32_t now32);
 
-// Counts a failed attempt unless max_repeat is 0xffff; answers 9 when the
+// Counts a failed attempt unless max_repeat is MAX_REPEAT_NEVER_COUNT; answers 9 when the
 // count reaches max_repeat (the token is then locked), else code.
 int count_failure(pdata *rec, uint32_t now32, int code);
 

@@ -3,7 +3,7 @@
 #include "algorithms/secure_memory.h"
 #include "engine/challenge_response.h"
 #include "engine/frame.h"
-#include "engine/key_update.h"
+#include "engine/key_state.h"
 #include "engine/otp_primitives.h"
 
 #include <cstring>
@@ -121,27 +121,14 @@ template <typename Run> int select_derived(pdata *rec, Run run)
     if (state != UPDATE_PENDING || rec->k2_len == 0)
         return VARNOK_E_NO_UPDATE;
 
-    uint8_t key[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
     int r = derive_pending_key(rec, key);
-    if (r == VARNOK_OK) {
-        r = run(key, rec->key_len);
-        if (accepted(r))
-            commit_new_key(rec, key, rec->key_len);
-    }
-    secure_wipe(key, sizeof key);
+    if (r != VARNOK_OK)
+        return r;
+    r = run(key, rec->key_len);
+    if (accepted(r))
+        commit_new_key(rec, key, rec->key_len);
     return r;
-}
-
-// The generating forms refuse while a new key is pending and, for the
-// derived-key methods, before the first update; 0 to go on.
-int generation_refusal(const pdata *rec, key_selection form)
-{
-    uint32_t state = update_state(rec);
-    if (form == KEYSEL_DERIVED && state == UPDATE_NONE)
-        return VARNOK_E_NO_UPDATE;
-    if (form != KEYSEL_PLAIN && state == UPDATE_PENDING)
-        return VARNOK_E_KEY_PENDING;
-    return VARNOK_OK;
 }
 
 template <typename F> F form_for(const pdata *rec, F plain, F both, F derived)
@@ -188,21 +175,6 @@ auto verify_response_run(varnok_time_t now, pdata *rec, const char *response,
 }
 
 } // namespace
-
-key_selection key_selection_of(const pdata *rec)
-{
-    switch (update_method(rec)) {
-    case UPDATE_MUTUAL1:
-    case UPDATE_TOKEN1:
-        return KEYSEL_BOTH;
-    case UPDATE_SERVER1:
-    case UPDATE_SERVER2:
-    case UPDATE_TOKEN2:
-        return KEYSEL_DERIVED;
-    default:
-        return KEYSEL_PLAIN;
-    }
-}
 
 // ---- Slot 1 ----------------------------------------------------------------
 

@@ -1,13 +1,11 @@
 #include "engine/key_update.h"
 
-#include "algorithms/hmac_by_id.h"
 #include "algorithms/luhn.h"
 #include "algorithms/secure_memory.h"
 #include "engine/challenge_response.h"
 #include "engine/frame.h"
 #include "engine/key_select.h"
 #include "engine/otp_cache.h"
-#include "engine/record_cipher_key.h"
 #include "engine/response_cache.h"
 
 #include <cstdio>
@@ -15,8 +13,6 @@
 
 namespace {
 
-// What the hash chain reads per link.
-constexpr uint32_t CHAIN_INPUT_MAX = 128;
 // Longest question of the update suites, and the buffer that holds one.
 constexpr uint32_t QUESTION_MAX = 64;
 constexpr uint32_t RESPONSE_MAX = 10;
@@ -29,42 +25,6 @@ constexpr uint32_t SERVER_LEN_MIN = 8;
 constexpr uint32_t SERVER_LEN_MAX = 32;
 constexpr uint32_t SERVER_LEN_DEFAULT = 12;
 constexpr uint32_t TOKEN2_LEN_DEFAULT = 6;
-
-void set_update_state(pdata *rec, uint32_t state)
-{
-    rec->st_new = (rec->st_new & ~UPDATE_STATE_MASK) | state;
-}
-
-// k2 = len bytes of material (at most 64), pending.
-void set_pending(pdata *rec, const void *material, uint32_t len)
-{
-    secure_wipe(rec->k2, sizeof rec->k2);
-    std::memcpy(rec->k2, material, len);
-    rec->k2_len = len;
-    compute_key_check_value(rec->k2, static_cast<int>(len), rec->k2_chk);
-    set_update_state(rec, UPDATE_PENDING);
-}
-
-// Appends what still fits of len bytes to the chain input.
-void chain_append(uint8_t *b, uint32_t *used, const uint8_t *part, uint32_t len)
-{
-    uint32_t take = CHAIN_INPUT_MAX - *used;
-    if (len < take)
-        take = len;
-    if (take != 0)
-        std::memcpy(b + *used, part, take);
-    *used += take;
-}
-
-uint32_t chain_input(uint8_t *b, const uint8_t *first, uint32_t first_len, const uint8_t *d1,
-                     uint32_t d1_len, const uint8_t *d2, uint32_t d2_len)
-{
-    uint32_t used = 0;
-    chain_append(b, &used, first, first_len);
-    chain_append(b, &used, d1, d1_len);
-    chain_append(b, &used, d2, d2_len);
-    return used;
-}
 
 const uint8_t *bytes(const char *text)
 {
@@ -86,12 +46,6 @@ int numeric_question(const update_suites *s, pdata *rec, uint32_t digits, uint32
                      char *out)
 {
     return s->challenge(rec, suite_text(s, digits, q_max).text, out);
-}
-
-// The one-time flag ends updates once the first has been committed.
-bool one_time_update_used(const pdata *rec)
-{
-    return (rec->st_new & UPDATE_ONE_TIME) != 0 && update_state(rec) == UPDATE_COMMITTED;
 }
 
 int key_update_by_method(const update_suites *s, const token_primitives *p, varnok_time_t now,
@@ -122,71 +76,6 @@ const update_suites ocra_update_suites = {cr_gen_response_ocra, cr_gen_challenge
 const update_suites sm3_update_suites = {cr_gen_response_sm3, cr_gen_challenge_sm3,
                                          "OTP-SM3-%u:QN%02u"};
 
-// ---- Key derivation ----------------------------------------------------------
-
-void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first,
-                        uint32_t first_len, const uint8_t *d1, uint32_t d1_len, const uint8_t *d2,
-                        uint32_t d2_len, uint8_t *out, uint32_t out_len)
-{
-    uint8_t b[CHAIN_INPUT_MAX];
-    uint8_t digest[HASH_MAX_DIGEST];
-    uint32_t b_len = chain_input(b, first, first_len, d1, d1_len, d2, d2_len);
-    uint32_t done = 0;
-    while (out_len - done >= digest_len) {
-        hash(b, static_cast<int>(b_len), digest, nullptr);
-        std::memcpy(out + done, digest, digest_len);
-        done += digest_len;
-        b_len = chain_input(b, digest, digest_len, d1, d1_len, d2, d2_len);
-    }
-    if (done < out_len) {
-        hash(b, static_cast<int>(b_len), digest, nullptr);
-        std::memcpy(out + done, digest, out_len - done);
-    }
-    secure_wipe(b, sizeof b);
-    secure_wipe(digest, sizeof digest);
-}
-
-void derive_key_by_hash(uint32_t hash_id, const uint8_t *key, uint32_t key_len,
-                        const uint8_t *d1, uint32_t d1_len, const uint8_t *d2, uint32_t d2_len,
-                        uint8_t *out, uint32_t out_len)
-{
-    hash_selection sel;
-    hash_select(hash_id, &sel);
-    expand_key_by_hash(sel.hash, sel.digest_len, key, key_len, d1, d1_len, d2, d2_len, out,
-                       out_len);
-}
-
-int derive_pending_key(const pdata *rec, uint8_t out[TOKEN_KEY_MAX])
-{
-    if (!usable_key_length(rec->key_len) || !usable_key_length(rec->k2_len))
-        return VARNOK_E_KEY;
-    // The server-2 code is a question and a response; the key comes from the
-    // first half.
-    uint32_t used = update_method(rec) == UPDATE_SERVER2 ? rec->k2_len / 2 : rec->k2_len;
-    derive_key_by_hash(rec->algid, rec->key, rec->key_len, rec->k2, used, nullptr, 0, out,
-                       rec->key_len);
-    return VARNOK_OK;
-}
-
-void commit_new_key(pdata *rec, const uint8_t *key, uint32_t key_len)
-{
-    // key may be rec->k2: take it before k2 is emptied.
-    std::memmove(rec->key, key, key_len);
-    secure_wipe(rec->key + key_len, sizeof rec->key - key_len);
-    rec->key_len = key_len;
-    compute_key_check_value(rec->key, static_cast<int>(key_len), rec->key_chk);
-    secure_wipe(rec->k2, sizeof rec->k2);
-    rec->k2_len = 0;
-    set_update_state(rec, UPDATE_COMMITTED);
-}
-
-void cancel_update(pdata *rec)
-{
-    secure_wipe(rec->k2, sizeof rec->k2);
-    rec->k2_len = 0;
-    set_update_state(rec, UPDATE_NONE);
-}
-
 int numeric_response(const update_suites *s, pdata *rec, const uint8_t *key, uint32_t key_len,
                      uint32_t digits, uint32_t q_max, const char *question, char *out)
 {
@@ -206,8 +95,9 @@ int update_mutual1(const update_suites *s, pdata *rec, const char *challenge, co
         return VARNOK_E_KEY;
     if (out == nullptr)
         return VARNOK_E_OUTPUT;
-    if (update_state(rec) == UPDATE_PENDING)
-        return VARNOK_E_KEY_PENDING;
+    int refused = generation_refusal(rec, KEYSEL_BOTH);
+    if (refused != VARNOK_OK)
+        return refused;
     if (rec->upresp_len <= 3)
         rec->upresp_len = MUTUAL1_LEN_DEFAULT;
     uint32_t len = rec->upresp_len;
@@ -219,41 +109,37 @@ int update_mutual1(const update_suites *s, pdata *rec, const char *challenge, co
     if (challenge_len > QUESTION_MAX || luhn_check(challenge, challenge_len) != 0)
         return VARNOK_E_INPUT;
 
-    char code[MUTUAL1_LEN_MAX + 1];
-    char response[RESPONSE_MAX + 1];
-    char nonce_question[QUESTION_MAX + 1];
+    wiped_buffer<char, MUTUAL1_LEN_MAX + 1> code;
+    wiped_buffer<char, RESPONSE_MAX + 1> response;
+    wiped_buffer<char, QUESTION_MAX + 1> nonce_question;
     uint32_t nonce_len = len - 4;
     int r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX,
                              challenge, response);
-    if (r == VARNOK_OK) {
-        std::memcpy(code, response + RESPONSE_MAX - 3, 3);
-        if (nonce_len != 0) {
-            const char *q = data;
-            if (q == nullptr) {
-                r = numeric_question(s, rec, RESPONSE_MAX, QUESTION_MAX, nonce_question);
-                q = nonce_question;
-            }
-            if (r == VARNOK_OK)
-                r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX,
-                                     q, response);
-            if (r == VARNOK_OK)
-                std::memcpy(code + 3, response + RESPONSE_MAX - nonce_len, nonce_len);
+    if (r != VARNOK_OK)
+        return r;
+    std::memcpy(code, response + RESPONSE_MAX - 3, 3);
+    if (nonce_len != 0) {
+        const char *q = data;
+        if (q == nullptr) {
+            r = numeric_question(s, rec, RESPONSE_MAX, QUESTION_MAX, nonce_question);
+            if (r != VARNOK_OK)
+                return r;
+            q = nonce_question;
         }
+        r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX, q,
+                             response);
+        if (r != VARNOK_OK)
+            return r;
+        std::memcpy(code + 3, response + RESPONSE_MAX - nonce_len, nonce_len);
     }
-    if (r == VARNOK_OK) {
-        code[len - 1] = static_cast<char>('0' + luhn_check_digit(code, len - 1));
-        code[len] = '\0';
-        uint8_t key[TOKEN_KEY_MAX];
-        derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(challenge), challenge_len,
-                           bytes(code + 3), nonce_len, key, rec->key_len);
-        set_pending(rec, key, rec->key_len);
-        secure_wipe(key, sizeof key);
-        std::memcpy(out, code, len + 1);
-    }
-    secure_wipe(response, sizeof response);
-    secure_wipe(nonce_question, sizeof nonce_question);
-    secure_wipe(code, sizeof code);
-    return r;
+    code[len - 1] = static_cast<char>('0' + luhn_check_digit(code, len - 1));
+    code[len] = '\0';
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
+    derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(challenge), challenge_len,
+                       bytes(code + 3), nonce_len, key, rec->key_len);
+    set_pending(rec, key, rec->key_len);
+    std::memcpy(out, code, len + 1);
+    return VARNOK_OK;
 }
 
 int update_token1(const token_primitives *p, varnok_time_t now, pdata *rec, const char *otp,
@@ -277,12 +163,11 @@ int update_token1(const token_primitives *p, varnok_time_t now, pdata *rec, cons
     otp_cache_clear(rec);
     response_cache_clear(rec);
 
-    uint8_t key[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> key;
     derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(otp),
-                       static_cast<uint32_t>(strnlen(otp, CHAIN_INPUT_MAX)), nullptr, 0, key,
+                       static_cast<uint32_t>(strnlen(otp, KEY_CHAIN_INPUT_MAX)), nullptr, 0, key,
                        rec->key_len);
     set_pending(rec, key, rec->key_len);
-    secure_wipe(key, sizeof key);
     if (out != nullptr)
         out[0] = '\0';
     return VARNOK_OK;
@@ -308,11 +193,11 @@ int update_server(const update_suites *s, pdata *rec, bool server2, char *out)
     uint32_t q_len = len - digits;
 
     // The question, then the response to it.
-    char code[QUESTION_MAX + 1];
+    wiped_buffer<char, QUESTION_MAX + 1> code;
     int r = numeric_question(s, rec, digits, q_len, code);
     if (r != VARNOK_OK)
         return r;
-    uint8_t derived[TOKEN_KEY_MAX];
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> derived;
     const uint8_t *key = rec->key;
     if (server2) {
         derive_key_by_hash(rec->algid, rec->key, rec->key_len, bytes(code), len / 2, nullptr, 0,
@@ -320,13 +205,11 @@ int update_server(const update_suites *s, pdata *rec, bool server2, char *out)
         key = derived;
     }
     r = numeric_response(s, rec, key, rec->key_len, digits, q_len, code, code + q_len);
-    secure_wipe(derived, sizeof derived);
-    if (r == VARNOK_OK) {
-        set_pending(rec, code, len);
-        std::memcpy(out, code, len + 1);
-    }
-    secure_wipe(code, sizeof code);
-    return r;
+    if (r != VARNOK_OK)
+        return r;
+    set_pending(rec, code, len);
+    std::memcpy(out, code, len + 1);
+    return VARNOK_OK;
 }
 
 int update_token2(const update_suites *s, pdata *rec, const char *text, const char *data,
@@ -358,22 +241,20 @@ int update_token2(const update_suites *s, pdata *rec, const char *text, const ch
         expected = text + q_len;
     }
 
-    char material[QUESTION_MAX + 1];
-    char response[RESPONSE_MAX + 1];
+    wiped_buffer<char, QUESTION_MAX + 1> material;
+    wiped_buffer<char, RESPONSE_MAX + 1> response;
     std::memcpy(material, text, q_len);
     material[q_len] = '\0';
     int r = numeric_response(s, rec, rec->key, rec->key_len, t, QUESTION_MAX, material, response);
-    if (r == VARNOK_OK && !ct_equal(response, expected, t))
-        r = VARNOK_E_PASSWORD;
-    if (r == VARNOK_OK) {
-        std::memcpy(material + q_len, expected, t);
-        set_pending(rec, material, q_len + t);
-        if (out != nullptr)
-            out[0] = '\0';
-    }
-    secure_wipe(response, sizeof response);
-    secure_wipe(material, sizeof material);
-    return r;
+    if (r != VARNOK_OK)
+        return r;
+    if (!ct_equal(response, expected, t))
+        return VARNOK_E_PASSWORD;
+    std::memcpy(material + q_len, expected, t);
+    set_pending(rec, material, q_len + t);
+    if (out != nullptr)
+        out[0] = '\0';
+    return VARNOK_OK;
 }
 
 int key_update_by_method_ocra(const token_primitives *p, varnok_time_t now, pdata *rec,

@@ -3,21 +3,14 @@
 #include "engine/frame.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace {
-
-// The operations without a time argument read the clock themselves.
-varnok_time_t clock_now()
-{
-    return static_cast<varnok_time_t>(std::time(nullptr));
-}
 
 // An OTP for resynchronisation: 4 to 8 characters (not counted).
 bool resync_otp_length_ok(const char *otp)
 {
-    std::size_t len = otp == nullptr ? 0 : strnlen(otp, 9);
-    return len >= 4 && len <= 8;
+    std::size_t len = otp == nullptr ? 0 : strnlen(otp, PASSWORD_LEN_MAX + 1);
+    return len >= PASSWORD_LEN_MIN && len <= PASSWORD_LEN_MAX;
 }
 
 // A negative length or a missing buffer is no challenge at all.
@@ -117,12 +110,12 @@ int get_puk2_op(const token_primitives *p, pdata *rec, const char *challenge, ch
 
 int gen_hacode_op(const token_primitives *p, pdata *rec, const char *challenge, char *out)
 {
-    return gen_response(p, clock_now(), rec, out, challenge, PURPOSE_HA);
+    return gen_response(p, engine_clock(), rec, out, challenge, PURPOSE_HA);
 }
 
 int gen_chlg_op(const token_primitives *p, pdata *rec, char *out)
 {
-    int r = check_token_state_for_challenge(rec, now_low32(clock_now()));
+    int r = check_token_state_for_challenge(rec, now_low32(engine_clock()));
     if (r != VARNOK_OK)
         return r;
     return p->gen_challenge(rec, rec->cr_suite, out);
@@ -143,7 +136,7 @@ int gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, cha
 int update_key_op(const token_primitives *p, pdata *rec, const char *challenge_or_otp,
                   const char *data, char *out)
 {
-    varnok_time_t now = clock_now();
+    varnok_time_t now = engine_clock();
     int r = check_validity_period(rec, now_low32(now));
     if (r != VARNOK_OK)
         return r;

@@ -2,7 +2,7 @@
 
 #include "algorithms/secure_memory.h"
 #include "engine/otp_search.h"
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
 
 bool otp_cache_reuse(pdata *rec, uint32_t now32, const char *input, uint32_t input_len,
                      const token_primitives *p, int method, void *method_args)

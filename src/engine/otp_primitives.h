@@ -9,19 +9,16 @@
 #ifndef VARNOK_ENGINE_OTP_PRIMITIVES_H
 #define VARNOK_ENGINE_OTP_PRIMITIVES_H
 
+#include "engine/key_state.h"
 #include "engine/primitives.h"
 
-// What generation answers under a key-update method before it may use the
-// stored key: 19 while a new key is pending; a derived-key method (server
-// and token-2) also 23 before its first update. 0 to go on.
-int key_update_generation_refusal(const pdata *rec, bool derived_key);
-
-// A gen_otp that first applies that refusal: the _a forms serve the methods
-// with both keys, the _b forms those with a derived key.
-template <gen_otp_fn generate, bool derived_key>
+// A gen_otp that first applies the generation refusal of its key selection
+// (engine/key_state.h): the _a forms serve the methods with both keys, the
+// _b forms those with a derived key.
+template <gen_otp_fn generate, key_selection form>
 int gen_otp_under_update(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out)
 {
-    int r = key_update_generation_refusal(rec, derived_key);
+    int r = generation_refusal(rec, form);
     return r != VARNOK_OK ? r : generate(now, rec, otp_value, out);
 }
 
@@ -60,10 +57,10 @@ int smsotp_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, p
                       const char *input, uint32_t input_len, const token_primitives *p,
                       int method, void *method_args);
 
-constexpr gen_otp_fn event_gen_otp_a = gen_otp_under_update<event_gen_otp, false>;
-constexpr gen_otp_fn event_gen_otp_b = gen_otp_under_update<event_gen_otp, true>;
-constexpr gen_otp_fn time_gen_otp_a = gen_otp_under_update<time_gen_otp, false>;
-constexpr gen_otp_fn time_gen_otp_b = gen_otp_under_update<time_gen_otp, true>;
+constexpr gen_otp_fn event_gen_otp_a = gen_otp_under_update<event_gen_otp, KEYSEL_BOTH>;
+constexpr gen_otp_fn event_gen_otp_b = gen_otp_under_update<event_gen_otp, KEYSEL_DERIVED>;
+constexpr gen_otp_fn time_gen_otp_a = gen_otp_under_update<time_gen_otp, KEYSEL_BOTH>;
+constexpr gen_otp_fn time_gen_otp_b = gen_otp_under_update<time_gen_otp, KEYSEL_DERIVED>;
 
 // Key selection of the kinds without key update: 14 for a key_len outside
 // 1..64, else the inner primitive with the token key.

@@ -2,15 +2,11 @@
 
 #include "algorithms/secure_memory.h"
 #include "engine/otp_primitives.h"
+#include "engine/record_vocabulary.h"
 
 #include <cstring>
 
 namespace {
-
-// Update state in bits 0-2 of st_new: 0 none, 1 pending, 2 committed.
-constexpr uint32_t UPDATE_STATE_MASK = 7;
-constexpr uint32_t UPDATE_NONE = 0;
-constexpr uint32_t UPDATE_PENDING = 1;
 
 bool accepts(const method_call &m, const char *candidate)
 {
@@ -108,20 +104,9 @@ uint64_t verify_window(const pdata *rec, uint32_t now32)
 uint64_t time_step(pdata *rec, varnok_time_t now)
 {
     default_field(&rec->x, DEFAULT_TIME_STEP);
-    uint32_t product = static_cast<uint32_t>(rec->drift) * rec->x;
-    int64_t offset = static_cast<int32_t>(product);
+    int64_t offset = drift_seconds(rec->drift, rec->x);
     uint64_t t = static_cast<uint64_t>(now) + static_cast<uint64_t>(offset) - rec->t0;
     return t / rec->x;
-}
-
-int key_update_generation_refusal(const pdata *rec, bool derived_key)
-{
-    uint32_t state = rec->st_new & UPDATE_STATE_MASK;
-    if (derived_key && state == UPDATE_NONE)
-        return VARNOK_E_NO_UPDATE;
-    if (state == UPDATE_PENDING)
-        return VARNOK_E_KEY_PENDING;
-    return VARNOK_OK;
 }
 
 int32_t add_drift(int32_t drift, int64_t d)

@@ -2,6 +2,7 @@
 // over identifier, PIN, OTP and challenge) and MS-CHAP v1 (RFC 2433, the
 // RADIUS MS-CHAP-Response layout of RFC 2548).
 #include "engine/primitives.h"
+#include "engine/record_vocabulary.h"
 
 #include "algorithms/md5.h"
 #include "algorithms/otp_digits.h"
@@ -24,7 +25,7 @@ constexpr std::size_t LM_PASSWORD_MAX = 14;
 // The stored PIN, read within its field.
 std::size_t pin_length(const pdata *rec)
 {
-    return strnlen(rec->pin, sizeof rec->pin - 1);
+    return strnlen(rec->pin, PIN_LEN_MAX);
 }
 
 int plain_prepare(const char *, uint32_t, void *)

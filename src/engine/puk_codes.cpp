@@ -1,8 +1,9 @@
 #include "engine/puk_codes.h"
 
 #include "algorithms/secure_memory.h"
-#include "engine/frame.h"
+#include "engine/key_state.h"
 #include "engine/key_update.h"
+#include "engine/record_vocabulary.h"
 
 namespace {
 
@@ -12,38 +13,8 @@ enum puk_kind : uint32_t { PUK_NONE = 0, PUK_TIME = 1, PUK_CHALLENGE = 2 };
 struct puk_key {
     const uint8_t *key = nullptr;
     uint32_t len = 0;
-    uint8_t derived[TOKEN_KEY_MAX];
-
-    ~puk_key() { secure_wipe(derived, sizeof derived); }
-
-    int use(const uint8_t *k, uint32_t n)
-    {
-        if (!usable_key_length(n))
-            return VARNOK_E_KEY;
-        key = k;
-        len = n;
-        return VARNOK_OK;
-    }
+    wiped_buffer<uint8_t, TOKEN_KEY_MAX> derived;
 };
-
-int choose_key(const pdata *rec, key_selection form, puk_key *k)
-{
-    uint32_t state = update_state(rec);
-    if (form == KEYSEL_BOTH && state == UPDATE_PENDING) {
-        if (!usable_key_length(rec->key_len))
-            return VARNOK_E_KEY;
-        return k->use(rec->k2, rec->k2_len);
-    }
-    if (form == KEYSEL_DERIVED && state != UPDATE_COMMITTED) {
-        if (state != UPDATE_PENDING || rec->k2_len == 0)
-            return VARNOK_E_NO_UPDATE;
-        int r = derive_pending_key(rec, k->derived);
-        if (r != VARNOK_OK)
-            return r;
-        return k->use(k->derived, rec->key_len);
-    }
-    return k->use(rec->key, rec->key_len);
-}
 
 int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *out, int which,
             key_selection form, puk_suite_fn suite)
@@ -53,7 +24,7 @@ int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *
     if (kind == PUK_NONE)
         return VARNOK_E_UNSUPPORTED;
     puk_key k;
-    int r = choose_key(rec, form, &k);
+    int r = puk_key_choice(rec, form, k.derived, &k.key, &k.len);
     if (r != VARNOK_OK)
         return r;
     uint32_t digits = (word >> 8) & 0x0f;
@@ -87,11 +58,11 @@ int puk_suite_response_sm3(pdata *rec, const uint8_t *key, uint32_t key_len, uin
 int puk_time_code(const pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
                   uint32_t interval_seconds, otp_value_fn otp_value, char *out)
 {
-    varnok_time_t now = get_passcode_time();
+    varnok_time_t now = engine_clock();
     if (interval_seconds == 0 || digits == 0)
         return VARNOK_E_UNSUPPORTED;
     // drift counts OTP steps of x seconds; the product wraps in 32 bits.
-    int32_t shift = static_cast<int32_t>(rec->x * static_cast<uint32_t>(rec->drift));
+    int32_t shift = drift_seconds(rec->drift, rec->x);
     uint64_t seconds = static_cast<uint64_t>(now) + static_cast<uint64_t>(int64_t{shift}) -
                        uint64_t{rec->t0};
     otp_value(key, key_len, seconds / interval_seconds, rec->algid, digits, out);

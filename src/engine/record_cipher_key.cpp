@@ -64,12 +64,17 @@ void compute_key_check_value(const uint8_t *key, int len, uint8_t out[KEY_CHECK_
     out[1] = static_cast<uint8_t>(crc);
 }
 
+int key_check_matches(const uint8_t *key, int len, const uint8_t check[KEY_CHECK_VALUE_LEN])
+{
+    uint8_t computed[KEY_CHECK_VALUE_LEN];
+    compute_key_check_value(key, len, computed);
+    return ct_equal(computed, check, sizeof computed);
+}
+
 int decipher_key_field(uint8_t *key, int len, const uint8_t *stored_check)
 {
     rc4_record_cipher(key, len);
     if (stored_check == nullptr)
         return 0;
-    uint8_t check[KEY_CHECK_VALUE_LEN];
-    compute_key_check_value(key, len, check);
-    return ct_equal(check, stored_check, sizeof check) ? 0 : -1;
+    return key_check_matches(key, len, stored_check) ? 0 : -1;
 }

@@ -19,6 +19,10 @@ void rc4_record_cipher(uint8_t *data, int len);
 // key followed by the len key bytes, high byte first into out.
 void compute_key_check_value(const uint8_t *key, int len, uint8_t out[KEY_CHECK_VALUE_LEN]);
 
+// 1 when check is the key check value of the len plain key bytes under the
+// current record-cipher key (compared in constant time), else 0.
+int key_check_matches(const uint8_t *key, int len, const uint8_t check[KEY_CHECK_VALUE_LEN]);
+
 // Deciphers a key field in place.  With a stored check value, answers -1
 // when the deciphered key's check value differs from it (compared in
 // constant time); otherwise 0.

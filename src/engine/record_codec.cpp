@@ -4,7 +4,8 @@
 #include "algorithms/crc16.h"
 #include "algorithms/secure_memory.h"
 #include "engine/record_cipher_key.h"
-#include "engine/record_text.h"
+#include "engine/record_vocabulary.h"
+#include "engine/copy_text_field.h"
 
 #include <cstddef>
 #include <cstring>
@@ -32,7 +33,7 @@ struct field_run {
 };
 
 // A key field is its length (u32), then 64 key bytes, then 2 check bytes.
-enum { KEY_MAX = 64, KEY_BYTES_AT = 4, KEY_CHECK_AT = KEY_BYTES_AT + KEY_MAX };
+enum { KEY_MAX = TOKEN_KEY_MAX, KEY_BYTES_AT = 4, KEY_CHECK_AT = KEY_BYTES_AT + KEY_MAX };
 static_assert(offsetof(pdata, key) == offsetof(pdata, key_len) + KEY_BYTES_AT, "key layout");
 static_assert(offsetof(pdata, key_chk) == offsetof(pdata, key_len) + KEY_CHECK_AT, "key layout");
 static_assert(offsetof(pdata, k2) == offsetof(pdata, k2_len) + KEY_BYTES_AT, "k2 layout");
@@ -398,10 +399,26 @@ int decode_token_record(const char *text, pdata *rec)
     return rc;
 }
 
+namespace {
+
+// A key field whose check value does not match its key under the current
+// record-cipher key would give a text that never decodes again. Lengths
+// beyond the field are cut by the encoder, not checked.
+bool key_field_consistent(const uint8_t *key, uint32_t len, const uint8_t *check)
+{
+    return len == 0 || len > KEY_MAX || key_check_matches(key, static_cast<int>(len), check);
+}
+
+} // namespace
+
 extern "C" int encode_pdata(pdata *rec)
 {
     if (rec == nullptr)
         return VARNOK_E_RECORD;
+    // The caller keeps its old text rather than one that cannot be read.
+    if (!key_field_consistent(rec->key, rec->key_len, rec->key_chk) ||
+        !key_field_consistent(rec->k2, rec->k2_len, rec->k2_chk))
+        return VARNOK_E_KEY;
     return encode_token_record(rec, rec->text_area, VARNOK_TEXT_AREA_SIZE);
 }
 

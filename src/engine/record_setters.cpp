@@ -1,11 +1,11 @@
 // The exported record and setting functions that need no dispatch.
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
+#include "engine/record_vocabulary.h"
 
 #include "varnok.h"
 #include "varnok_settings.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr uint32_t max_reuse_units = 240;
 
 uint32_t clock32()
 {
-    return static_cast<uint32_t>(std::time(nullptr));
+    return now_low32(engine_clock());
 }
 
 } // namespace
@@ -25,12 +25,12 @@ int enable_token(pdata *rec)
 {
     if (rec == nullptr)
         return VARNOK_E_RECORD;
-    rec->st2 = 1;
+    rec->st2 = ST2_ENABLED;
     rec->lock_time = clock32();
     rec->login_err = 0;
     rec->last_succ = 0;
-    if (rec->st3 == 1)
-        rec->st3 = 0;
+    if (rec->st3 == ST3_CONFIRM_AWAITED)
+        rec->st3 = ST3_NONE;
     return VARNOK_OK;
 }
 
@@ -38,7 +38,7 @@ int disable_token(pdata *rec)
 {
     if (rec == nullptr)
         return VARNOK_E_RECORD;
-    rec->st2 = 0;
+    rec->st2 = ST2_DISABLED;
     rec->lock_time = clock32();
     return VARNOK_OK;
 }
@@ -76,7 +76,7 @@ int set_nextmode_threshold(pdata *rec, uint32_t n)
 {
     if (rec == nullptr)
         return VARNOK_E_RECORD;
-    rec->max_repeat = (n == 0xffff || n <= 256) ? n : 10;
+    rec->max_repeat = (n == MAX_REPEAT_NEVER_COUNT || n <= 256) ? n : 10;
     return VARNOK_OK;
 }
 
@@ -107,16 +107,16 @@ int set_chpass_reused(pdata *rec, uint32_t n)
 
 varnok_time_t get_passcode_time(void)
 {
-    return static_cast<varnok_time_t>(std::time(nullptr));
+    return engine_clock();
 }
 
 const char *get_version(void)
 {
+    // Complete before the first call and never written, so concurrent
+    // callers race on nothing.
     static const char banner[] = "Varnok 1.1\n"
                                  "Built on Oct 24 2013\n" VARNOK_SETTING_RIGHTS_NOTICE "\n";
-    static char buffer[sizeof banner];
-    std::memcpy(buffer, banner, sizeof banner);
-    return buffer;
+    return banner;
 }
 
 } // extern "C"

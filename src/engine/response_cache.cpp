@@ -1,7 +1,7 @@
 #include "engine/response_cache.h"
 
 #include "algorithms/secure_memory.h"
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
 
 namespace {
 

@@ -68,12 +68,12 @@ int time_verify(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
     int r = VARNOK_NEXT_REQUIRED;
     if (replayed(rec, step)) {
         r = count_failure(rec, now32, VARNOK_E_REPLAY);
-    } else if (rec->st3 == 1) {
+    } else if (rec->st3 == ST3_CONFIRM_AWAITED) {
         // A confirming OTP must follow the reference step closely.
         if (step > reference_step(rec, cr) + rec->auth_wnd) {
             rec->auth_base = step;
         } else {
-            rec->st3 = 0;
+            rec->st3 = ST3_NONE;
             r = VARNOK_OK;
         }
     } else {
@@ -84,7 +84,7 @@ int time_verify(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
         bool outer = rec->last_succ != 0 && medium_half <= half &&
                      magnitude(d) > half - medium_half;
         if (outer) {
-            rec->st3 = 1;
+            rec->st3 = ST3_CONFIRM_AWAITED;
             rec->auth_base = step;
         } else {
             r = VARNOK_OK;
@@ -121,18 +121,18 @@ int time_resync(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
     if (replayed(rec, step))
         return VARNOK_E_REPLAY;
 
-    if (rec->st3 == 0) {
-        rec->st3 = 1;
+    if (rec->st3 == ST3_NONE) {
+        rec->st3 = ST3_CONFIRM_AWAITED;
         rec->auth_base = step;
         return VARNOK_RESYNC_NEXT;
     }
-    if (rec->st3 != 1)
+    if (rec->st3 != ST3_CONFIRM_AWAITED)
         return VARNOK_OK;
     if (step > reference_step(rec, cr) + rec->auth_wnd) {
         rec->auth_base = step;
         return VARNOK_RESYNC_NEXT;
     }
-    rec->st3 = 0;
+    rec->st3 = ST3_NONE;
     accept_step(rec, now_low32(now), step, d);
     return VARNOK_OK;
 }
@@ -221,7 +221,7 @@ int time_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
     if (replayed(rec, step - 1))
         return VARNOK_E_REPLAY;
     accept_step(rec, now_low32(now), step, d);
-    if (rec->st3 == 1)
-        rec->st3 = 0;
+    if (rec->st3 == ST3_CONFIRM_AWAITED)
+        rec->st3 = ST3_NONE;
     return VARNOK_OK;
 }

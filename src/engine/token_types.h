@@ -3,6 +3,7 @@
 #ifndef VARNOK_ENGINE_TOKEN_TYPES_H
 #define VARNOK_ENGINE_TOKEN_TYPES_H
 
+#include "engine/record_vocabulary.h"
 #include "varnok.h"
 
 #include <cstdint>
@@ -71,9 +72,11 @@ int unsupported_operation(Args...)
     return VARNOK_E_UNSUPPORTED;
 }
 
-enum { TOKEN_TYPE_COUNT = 23 };
+// One past the highest type number that names a kind.
+constexpr uint32_t TOKEN_TYPE_COUNT = TOKEN_TYPE_HACD + 1;
 
-// Indexed by pdata::type; NULL where a type number names no descriptor.
+// Indexed by pdata::type below TOKEN_TYPE_COUNT. Every entry is set: type
+// numbers that name no kind hold one whose slots all answer 10.
 extern const token_type_descriptor *const token_types[TOKEN_TYPE_COUNT];
 
 #endif

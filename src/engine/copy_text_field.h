@@ -1,6 +1,6 @@
-// Small helpers for the token record's text fields.
-#ifndef VARNOK_ENGINE_RECORD_TEXT_H
-#define VARNOK_ENGINE_RECORD_TEXT_H
+// The copy into a fixed-size text field of the token record.
+#ifndef VARNOK_ENGINE_COPY_TEXT_FIELD_H
+#define VARNOK_ENGINE_COPY_TEXT_FIELD_H
 
 #include <cstddef>
 

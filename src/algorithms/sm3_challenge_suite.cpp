@@ -1,4 +1,4 @@
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include "algorithms/challenge_suite.h"
 #include "algorithms/hmac_by_id.h"
@@ -253,6 +253,7 @@ int sm3ocra_verify(sm3ocra_handle *h, uint32_t counter_window, uint32_t time_win
         h->suite.digits == 0)
         return -1;
     search_context sc = {h, response, {}};
+    scoped_wipe candidate_text(sc.text, sizeof sc.text);
     challenge_window w = {};
     w.has_counter = static_cast<int>(h->suite.has_counter);
     w.c0 = h->c;

@@ -3,7 +3,7 @@
 // from an independent Python script (hmac/hashlib) over the draft's
 // DataInput.
 #include "algorithms/ocra.h"
-#include "algorithms/ocradft.h"
+#include "algorithms/ocra_draft.h"
 
 #include "challenge_handle.h"
 

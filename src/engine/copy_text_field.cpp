@@ -1,4 +1,4 @@
-#include "engine/record_text.h"
+#include "engine/copy_text_field.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // responses come from a short Python reimplementation of the SM3 OTP
 // (hashlib's SM3, which is OpenSSL's: SM3 of key, T, C and question padded
 // to 16 bytes, the eight digest words summed), not from this library.
-#include "algorithms/sm3ocra.h"
+#include "algorithms/sm3_challenge_suite.h"
 
 #include "challenge_handle.h"
 

@@ -1,4 +1,4 @@
-#include "algorithms/ocradft.h"
+#include "algorithms/ocra_draft.h"
 
 #include "algorithms/ocra.h"
 #include "algorithms/ocra_input.h"

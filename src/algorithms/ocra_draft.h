@@ -5,8 +5,8 @@
 // their responses this way.
 //
 // Results and failure values are those of the ocra_ functions.
-#ifndef VARNOK_ALGORITHMS_OCRADFT_H
-#define VARNOK_ALGORITHMS_OCRADFT_H
+#ifndef VARNOK_ALGORITHMS_OCRA_DRAFT_H
+#define VARNOK_ALGORITHMS_OCRA_DRAFT_H
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@
 // Results are 0 for success and -1 for failure; a NULL handle gives -1 from
 // the setters, 0 from the queries and NULL from the functions returning a
 // text. A handle is used by one thread at a time.
-#ifndef VARNOK_ALGORITHMS_SM3OCRA_H
-#define VARNOK_ALGORITHMS_SM3OCRA_H
+#ifndef VARNOK_ALGORITHMS_SM3_CHALLENGE_SUITE_H
+#define VARNOK_ALGORITHMS_SM3_CHALLENGE_SUITE_H
 
 #include <cstdint>
 
