@@ -4,6 +4,7 @@
 #include "algorithms/hmac_by_id.h"
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
+#include "algorithms/ocra_search.h"
 #include "algorithms/secure_memory.h"
 
 #include <cstdlib>
@@ -358,8 +359,6 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
         hotp_key_wipe(&key);
         return -1;
     }
-    search_context sc = {in, &key, response, {}};
-    scoped_wipe candidate_text(sc.text, sizeof sc.text);
     challenge_window w = {};
     w.has_counter = static_cast<int>(in->suite.has_counter);
     w.c0 = ocra_input_get_counter(in);
@@ -367,7 +366,19 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
     w.has_time = static_cast<int>(in->suite.has_time);
     w.t0 = ocra_input_get_time(in);
     w.time_window = time_window;
-    int r = challenge_search(&w, try_candidate, &sc);
+    int r;
+    if (ocra_search_takes(&key, in->suite.data_input_len)) {
+        const ocra_search_input fields = {in->data, in->suite.data_input_len,
+                                          ocra_offset_counter(&in->suite),
+                                          ocra_offset_time(&in->suite), in->suite.digits};
+        r = ocra_search(&fields, &w, &key, response);
+    } else {
+        // What the HMAC refuses matches nothing, yet the candidates still
+        // pass through DataInput.
+        search_context sc = {in, &key, response, {}};
+        scoped_wipe candidate_text(sc.text, sizeof sc.text);
+        r = challenge_search(&w, try_candidate, &sc);
+    }
     hotp_key_wipe(&key);
     return r;
 }

@@ -165,6 +165,11 @@ void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
         *out_len = 20;
 }
 
+void sha1_compress(uint32_t state[5], const uint8_t *blocks, size_t count)
+{
+    sha1_blocks32(state, blocks, count);
+}
+
 void sha1_compress_block(const uint8_t block[64], uint8_t out[20])
 {
     uint64_t state[5];

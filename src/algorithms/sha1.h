@@ -2,6 +2,7 @@
 #ifndef VARNOK_ALGORITHMS_SHA1_H
 #define VARNOK_ALGORITHMS_SHA1_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct sha1_context {
@@ -33,6 +34,11 @@ void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
 // One SHA-1 compression of a raw 64-byte block from the initial values, no
 // padding and no length; out gets the five state words big-endian.
 void sha1_compress_block(const uint8_t block[64], uint8_t out[20]);
+
+// count consecutive raw 64-byte blocks into the five chaining words, on the
+// SHA extensions where they are in force: for callers that keep a state
+// part-way through a message.
+void sha1_compress(uint32_t state[5], const uint8_t *blocks, size_t count);
 
 // HMAC-SHA1 under a key prepared once: the chaining states after the inner
 // and the outer pad are absorbed. Each MAC then starts from them, which

@@ -72,10 +72,7 @@ void sha256_blocks(uint64_t *state, const uint8_t *blocks, size_t count)
     uint32_t s[8];
     for (int i = 0; i < 8; i++)
         s[i] = (uint32_t)state[i];
-    if (sha_ext_active())
-        sha256_blocks_shaext(s, blocks, count);
-    else
-        sha256_blocks_portable(s, blocks, count);
+    sha256_compress(s, blocks, count);
     for (int i = 0; i < 8; i++)
         state[i] = s[i];
 }
@@ -90,6 +87,14 @@ struct sha256_family {
 };
 
 } // namespace
+
+void sha256_compress(uint32_t state[8], const uint8_t *blocks, size_t count)
+{
+    if (sha_ext_active())
+        sha256_blocks_shaext(state, blocks, count);
+    else
+        sha256_blocks_portable(state, blocks, count);
+}
 
 void sha256_init(sha256_context *ctx, int is224)
 {

@@ -2,6 +2,7 @@
 #ifndef VARNOK_ALGORITHMS_SHA256_H
 #define VARNOK_ALGORITHMS_SHA256_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct sha256_context {
@@ -35,6 +36,11 @@ void hmac_sha256(const uint8_t *key, int key_len, const uint8_t *msg, int msg_le
                  uint8_t *out, uint32_t *out_len);
 void sha256_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
                     uint8_t *out, uint32_t *out_len, int is224);
+
+// count consecutive raw 64-byte blocks into the eight chaining words, on
+// the SHA extensions where they are in force: for callers that keep a
+// state part-way through a message.
+void sha256_compress(uint32_t state[8], const uint8_t *blocks, size_t count);
 
 // The 64 round constants, shared with the SHA-extension code.
 extern const uint32_t sha256_k[64];

@@ -87,6 +87,11 @@ struct sha512_family {
 
 } // namespace
 
+void sha512_compress(uint64_t state[8], const uint8_t *blocks, size_t count)
+{
+    sha512_blocks(state, blocks, count);
+}
+
 void sha512_init(sha512_context *ctx, int is384)
 {
     const uint64_t *iv = is384 ? sha384_iv : sha512_iv;

@@ -2,6 +2,7 @@
 #ifndef VARNOK_ALGORITHMS_SHA512_H
 #define VARNOK_ALGORITHMS_SHA512_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct sha512_context {
@@ -33,6 +34,10 @@ void sha512(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
 void sha512_ex(const uint8_t *data, int len, uint8_t *out, int is384);
 void hmac_sha512(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
                  uint8_t *out, uint32_t *out_len);
+// count consecutive raw 128-byte blocks into the eight chaining words: for
+// callers that keep a state part-way through a message.
+void sha512_compress(uint64_t state[8], const uint8_t *blocks, size_t count);
+
 void sha512_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
                     uint8_t *out, uint32_t *out_len, int is384);
 
