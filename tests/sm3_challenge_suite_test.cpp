@@ -196,6 +196,33 @@ TEST(Sm3ocraVerify, SearchAndTheCounterLeftAfterAMiss)
     EXPECT_EQ(sm3ocra_get_counter(c.get()), 0u);
 }
 
+// A key of whole blocks and more: the candidates share its compressed
+// blocks. Cross-checked responses under the key "1234567890" x 10.
+TEST(Sm3ocraVerify, LongKeySearch)
+{
+    const std::string key100 = [] {
+        std::string k;
+        for (int i = 0; i < 10; i++)
+            k += "1234567890";
+        return k;
+    }();
+    struct At {
+        uint32_t c;
+        uint64_t t;
+        const char *response;
+    } grid[] = {{7, 1000, "410371"}, {8, 999, "845497"}, {9, 1001, "846524"}};
+    for (const At &at : grid) {
+        Handle h = make("OTP-SM3-6:C-QN08-T1M", key100);
+        sm3ocra_set_counter(h.get(), 7);
+        sm3ocra_set_time(h.get(), 1000 * 60);
+        set_q(h, "12345678");
+        EXPECT_EQ(sm3ocra_verify(h.get(), 2, 2, at.response), 0) << at.response;
+        EXPECT_EQ(sm3ocra_get_counter(h.get()), at.c);
+        EXPECT_EQ(sm3ocra_get_time(h.get()), at.t);
+        EXPECT_EQ(compute(h), at.response);
+    }
+}
+
 TEST(Sm3ocraVerify, NeverAcceptsWithoutTheKey)
 {
     // Without a key the response is SM3 over public fields only: anyone

@@ -83,18 +83,25 @@ void compute_into(const sm3ocra_handle *h, char *out)
             h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len, h->suite.digits, out);
 }
 
+// The message is the key, then T, C and the question: T, which changes
+// fastest, comes straight after the key, so what the candidates share is
+// the key's whole blocks, kept compressed in keyed.
 struct search_context {
     sm3ocra_handle *h;
     const char *response;
+    sm3_context keyed;
     char text[RESPONSE_TEXT];
 };
 
 int try_candidate(void *context, uint64_t counter, uint64_t time)
 {
     search_context *sc = static_cast<search_context *>(context);
-    sc->h->c = static_cast<uint32_t>(counter);
-    sc->h->t = time;
-    compute_into(sc->h, sc->text);
+    sm3ocra_handle *h = sc->h;
+    h->c = static_cast<uint32_t>(counter);
+    h->t = time;
+    sm3_otp_fields(&sc->keyed, h->suite.has_time ? &h->t : nullptr,
+                   h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len,
+                   h->suite.digits, sc->text);
     return ct_streq(sc->text, sc->response);
 }
 
@@ -252,8 +259,9 @@ int sm3ocra_verify(sm3ocra_handle *h, uint32_t counter_window, uint32_t time_win
     if (h == nullptr || response == nullptr || response[0] == '\0' || h->key_len == 0 ||
         h->suite.digits == 0)
         return -1;
-    search_context sc = {h, response, {}};
-    scoped_wipe candidate_text(sc.text, sizeof sc.text);
+    search_context sc = {h, response, {}, {}};
+    sm3_otp_key(&sc.keyed, h->key, h->key_len);
+    scoped_wipe search_secrets(&sc, sizeof sc);
     challenge_window w = {};
     w.has_counter = static_cast<int>(h->suite.has_counter);
     w.c0 = h->c;

@@ -26,13 +26,17 @@ void sm3_feed(sm3_context *ctx, const uint8_t *data, uint32_t len)
 
 } // namespace
 
-uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const uint32_t *c,
-                 const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+void sm3_otp_key(sm3_context *keyed, const uint8_t *key, uint32_t key_len)
 {
-    sm3_context ctx;
-    sm3_init(&ctx, HASH_ID_SM3);
+    sm3_init(keyed, HASH_ID_SM3);
     if (key != nullptr)
-        sm3_feed(&ctx, key, key_len);
+        sm3_feed(keyed, key, key_len);
+}
+
+uint32_t sm3_otp_fields(const sm3_context *keyed, const uint64_t *t, const uint32_t *c,
+                        const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+{
+    sm3_context ctx = *keyed;
 
     // n counts the field bytes only; it saturates at the padding threshold.
     uint32_t n = 0;
@@ -65,6 +69,16 @@ uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const 
     secure_wipe(&ctx, sizeof ctx);
     secure_wipe(field, sizeof field);
     return otp_finish(sum, digits, out);
+}
+
+uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const uint32_t *c,
+                 const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+{
+    sm3_context keyed;
+    sm3_otp_key(&keyed, key, key_len);
+    uint32_t code = sm3_otp_fields(&keyed, t, c, question, q_len, digits, out);
+    secure_wipe(&keyed, sizeof keyed);
+    return code;
 }
 
 uint32_t sm3_otp_t(const uint8_t *key, uint32_t key_len, uint64_t t, uint32_t, uint32_t digits,
