@@ -5,6 +5,7 @@
 // floor of an HMAC-SHA1 candidate). The MS-CHAP row searches the same
 // window with an MS-CHAP response instead of the plain OTP. With liboath installed, the same windows
 // through oath_hotp_validate and oath_totp_validate run beside them.
+#include "per_compression.h"
 #include "varnok.h"
 
 #include <benchmark/benchmark.h>
@@ -45,14 +46,24 @@ void per_candidate(benchmark::State &state, int candidates)
         candidates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Each call starts from the same record: a failure is counted in it.
+// Each call starts from the same record: a failure is counted in it. With
+// in_compressions the calls alternate with SHA-1 compressions and the cost
+// is reported in them as well.
 template <typename Check>
-void run_wrong(benchmark::State &state, uint32_t type, int candidates, Check check)
+void run_wrong(benchmark::State &state, uint32_t type, int candidates, Check check,
+               bool in_compressions = false)
 {
     const pdata fresh = token(type);
     pdata rec = fresh;
     if (check(&rec) != VARNOK_E_PASSWORD) {
         state.SkipWithError("the wrong OTP was found");
+        return;
+    }
+    if (in_compressions) {
+        run_per_compression<sha1_compressions>(state, static_cast<uint32_t>(candidates), [&] {
+            rec = fresh;
+            benchmark::DoNotOptimize(check(&rec));
+        });
         return;
     }
     for (auto _ : state) {
@@ -62,15 +73,18 @@ void run_wrong(benchmark::State &state, uint32_t type, int candidates, Check che
     per_candidate(state, candidates);
 }
 
-void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates)
+void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates,
+                   bool in_compressions = false)
 {
-    run_wrong(state, type, candidates,
-              [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); });
+    run_wrong(
+        state, type, candidates,
+        [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); }, in_compressions);
 }
 
 // The same window through MS-CHAP with the NT hash: per candidate an MD4
 // of the password and three DES blocks under the one challenge.
-void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates)
+void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates,
+                      bool in_compressions = false)
 {
     static const unsigned char challenge[8] = {0x10, 0x2d, 0xb5, 0xdf, 0x08, 0x5d, 0x30, 0x41};
     unsigned char response[50] = {7, 1}; // identifier, NT flag; no response matches
@@ -78,7 +92,7 @@ void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates)
         uint8_t pw_hash[16], session_key[16];
         return check_mschap_pass(NOW, rec, 0, challenge, sizeof challenge, response,
                                  sizeof response, pw_hash, session_key);
-    });
+    }, in_compressions);
 }
 
 void BM_check_password_hotp_wrong(benchmark::State &state)
@@ -98,6 +112,25 @@ void BM_check_mschap_pass_hotp_wrong(benchmark::State &state)
     run_wrong_mschap(state, 0, HOTP_CANDIDATES);
 }
 BENCHMARK(BM_check_mschap_pass_hotp_wrong);
+
+// The three rows above in SHA-1 compressions per candidate.
+void BM_check_password_hotp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_otp(state, 0, HOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_password_hotp_wrong_per_compression);
+
+void BM_check_password_totp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_otp(state, 1, TOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_password_totp_wrong_per_compression);
+
+void BM_check_mschap_pass_hotp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong_per_compression);
 
 // The usual login: the OTP of the next counter, found at once.
 void BM_check_password_hotp_first_candidate(benchmark::State &state)
@@ -136,6 +169,26 @@ void BM_liboath_totp_validate_wrong(benchmark::State &state)
     per_candidate(state, TOTP_CANDIDATES);
 }
 BENCHMARK(BM_liboath_totp_validate_wrong);
+
+void BM_liboath_hotp_validate_wrong_per_compression(benchmark::State &state)
+{
+    oath_library lib;
+    run_per_compression<sha1_compressions>(state, HOTP_CANDIDATES, [] {
+        benchmark::DoNotOptimize(
+            oath_hotp_validate(key, sizeof key - 1, 0, HOTP_CANDIDATES - 1, wrong_otp));
+    });
+}
+BENCHMARK(BM_liboath_hotp_validate_wrong_per_compression);
+
+void BM_liboath_totp_validate_wrong_per_compression(benchmark::State &state)
+{
+    oath_library lib;
+    run_per_compression<sha1_compressions>(state, TOTP_CANDIDATES, [] {
+        benchmark::DoNotOptimize(oath_totp_validate(key, sizeof key - 1, NOW, 60, 0,
+                                                    (TOTP_CANDIDATES - 1) / 2, wrong_otp));
+    });
+}
+BENCHMARK(BM_liboath_totp_validate_wrong_per_compression);
 #endif
 
 } // namespace

@@ -12,11 +12,8 @@
 // default windows.
 #include "algorithms/hotp_key.h"
 #include "algorithms/ocra.h"
-#include "algorithms/sha1.h"
-#include "algorithms/sha256.h"
-#include "algorithms/sha512.h"
-#include "algorithms/sm3.h"
 #include "algorithms/sm3_challenge_suite.h"
+#include "per_compression.h"
 #include "rv5th_record.h"
 #include "varnok.h"
 
@@ -24,8 +21,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -101,69 +96,6 @@ void BM_sm3ocra_verify_miss_40x40(benchmark::State &state)
 }
 BENCHMARK(BM_sm3ocra_verify_miss_40x40);
 
-// Compressions of one hash through a persistent context: each call absorbs
-// BLOCKS whole blocks.
-constexpr int BLOCKS = 64;
-
-template <class Context, void (*Init)(Context *), void (*Update)(Context *, const uint8_t *, int),
-          int BLOCK>
-struct compressions {
-    Context ctx;
-    uint8_t data[BLOCK * BLOCKS];
-    compressions()
-    {
-        Init(&ctx);
-        for (size_t i = 0; i < sizeof data; i++)
-            data[i] = static_cast<uint8_t>(i * 31 + 1);
-    }
-    void run() { Update(&ctx, data, static_cast<int>(sizeof data)); }
-};
-
-void sha256_plain(sha256_context *c) { sha256_init(c, 0); }
-void sha512_plain(sha512_context *c) { sha512_init(c, 0); }
-void sm3_plain(sm3_context *c) { sm3_init(c, SM3_PLAIN_ID); }
-
-using sha1_blocks = compressions<sha1_context, sha1_init, sha1_update, 64>;
-using sha256_blocks = compressions<sha256_context, sha256_plain, sha256_update, 64>;
-using sha512_blocks = compressions<sha512_context, sha512_plain, sha512_update, 128>;
-using sm3_blocks = compressions<sm3_context, sm3_plain, sm3_update, 64>;
-
-// Alternates one call of search (candidates tried) with enough compressions
-// to take about as long, and reports both per item and their ratio.
-// The thread's processor time: a shared machine's other work does not
-// count.
-double thread_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <class Blocks>
-void run_per_compression(benchmark::State &state, uint32_t candidates,
-                         const std::function<void()> &search)
-{
-    Blocks blocks;
-    const int calls = static_cast<int>(candidates) / BLOCKS + 1;
-    double search_s = 0, blocks_s = 0;
-    for (auto _ : state) {
-        double t0 = thread_seconds();
-        search();
-        double t1 = thread_seconds();
-        for (int i = 0; i < calls; i++)
-            blocks.run();
-        double t2 = thread_seconds();
-        search_s += t1 - t0;
-        blocks_s += t2 - t1;
-    }
-    benchmark::DoNotOptimize(blocks.ctx);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["candidate_ns"] = search_s * 1e9 / (n * candidates);
-    state.counters["compression_ns"] = blocks_s * 1e9 / (n * calls * BLOCKS);
-    state.counters["compressions"] =
-        (search_s / (n * candidates)) / (blocks_s / (n * calls * BLOCKS));
-}
-
 void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
 {
     const char *suite = SUITES[state.range(0)];
@@ -176,13 +108,13 @@ void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
     };
     switch (state.range(0)) {
     case 0:
-        run_per_compression<sha1_blocks>(state, CANDIDATES, search);
+        run_per_compression<sha1_compressions>(state, CANDIDATES, search);
         break;
     case 1:
-        run_per_compression<sha256_blocks>(state, CANDIDATES, search);
+        run_per_compression<sha256_compressions>(state, CANDIDATES, search);
         break;
     default:
-        run_per_compression<sha512_blocks>(state, CANDIDATES, search);
+        run_per_compression<sha512_compressions>(state, CANDIDATES, search);
         break;
     }
     state.SetLabel(suite);
@@ -194,7 +126,7 @@ void BM_sm3ocra_miss_40x40_per_compression(benchmark::State &state)
 {
     sm3ocra_handle *h = sm3ocra_new("OTP-SM3-6:C-QN08-T1M", KEY, 20);
     sm3ocra_set_question(h, "12345678", 8);
-    run_per_compression<sm3_blocks>(state, CANDIDATES, [h] {
+    run_per_compression<sm3_compressions>(state, CANDIDATES, [h] {
         sm3ocra_set_counter(h, 1000);
         sm3ocra_set_time(h, 1206446760);
         benchmark::DoNotOptimize(sm3ocra_verify(h, WINDOW, WINDOW, "xxxxxx"));
@@ -210,7 +142,7 @@ void BM_check_chpass_rv5th_per_compression(benchmark::State &state)
     pdata rec = rv5th_search_record();
     int rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
     const double candidates = rv5th_candidates(rec);
-    run_per_compression<sha1_blocks>(state, static_cast<uint32_t>(candidates), [&] {
+    run_per_compression<sha1_compressions>(state, static_cast<uint32_t>(candidates), [&] {
         rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
         benchmark::DoNotOptimize(rc);
     });
