@@ -4,8 +4,8 @@ set(VARNOK_RECORD_KEY_HEX "" CACHE STRING
   "Initial record-cipher key: 32 hex digits (16 bytes)")
 set(VARNOK_MOBILE_PASSWORD_HEX "" CACHE STRING
   "Password the mobile-token OTP keys are derived from: 256 hex digits (128 bytes)")
-set(VARNOK_MAKER_NAMESPACE "urn:example:varnok:" CACHE STRING
-  "Prefix of the maker's own PSKC algorithm identifiers")
+set(VARNOK_MAKER_NAMESPACE "http://varnok.example" CACHE STRING
+  "URL prefix of the maker's own PSKC algorithm identifiers")
 set(VARNOK_RIGHTS_NOTICE "All rights reserved." CACHE STRING
   "Rights-notice line of the version banner")
 

@@ -1,10 +1,72 @@
 #include "utlib/private_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+
+namespace {
+
+bool write_all(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The directory part of path with its final '/', or empty for a name in
+// the working directory.
+std::string directory_prefix(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name nobody can guess in advance, so that another user cannot plant a
+// file there first; O_EXCL refuses one that exists anyway.
+std::string temporary_name(const std::string &prefix)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        struct timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits ^= static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+                static_cast<uint64_t>(now.tv_sec) ^ (static_cast<uint64_t>(getpid()) << 40);
+    }
+    std::string name = prefix + ".tmp-";
+    for (int i = 0; i < 16; ++i, bits >>= 4)
+        name += hex[bits & 0xF];
+    return name;
+}
+
+int create_temporary(const std::string &prefix, std::string &name)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        name = temporary_name(prefix);
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
 
 PrivateFile::~PrivateFile()
 {
@@ -39,17 +101,9 @@ bool PrivateFile::write(const void *data, std::size_t size)
 {
     if (fd_ < 0 || failed_)
         return false;
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            failed_ = true;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
+    if (!write_all(fd_, static_cast<const char *>(data), size)) {
+        failed_ = true;
+        return false;
     }
     return true;
 }
@@ -62,4 +116,41 @@ bool PrivateFile::close()
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return closed && !failed_;
+}
+
+bool write_private_file(const std::string &path, std::string_view content, mode_t mode, bool sync)
+{
+    std::string temporary;
+    const int fd = create_temporary(directory_prefix(path), temporary);
+    if (fd < 0)
+        return false;
+    // Created 0600 whatever the umask; the wanted bits go on while the file
+    // is still empty.
+    bool ok = fchmod(fd, mode & 07777) == 0 && write_all(fd, content.data(), content.size()) &&
+              (!sync || fsync(fd) == 0);
+    int saved = errno;
+    // Linux releases the descriptor even when close fails: never retry.
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return false;
+    }
+    if (sync) {
+        const std::string dir = directory_prefix(path);
+        const int dir_fd =
+            ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd >= 0) {
+            fsync(dir_fd);
+            ::close(dir_fd);
+        }
+    }
+    return true;
 }

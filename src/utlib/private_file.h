@@ -1,6 +1,12 @@
 // Output files whose permission bits are in force before the first byte is
 // written, whatever the process umask. Every failure of the open, a write or
 // the close is reported.
+//
+// write_private_file is the one-step form for files that hold secrets: the
+// content goes into a new temporary file beside path, created for the owner
+// alone and given exactly mode before any byte is written, which then
+// replaces path by rename. Nobody else can read the content at any moment,
+// and a reader of path sees either the old file or the whole new one.
 #ifndef VARNOK_UTLIB_PRIVATE_FILE_H
 #define VARNOK_UTLIB_PRIVATE_FILE_H
 
@@ -38,5 +44,16 @@ private:
     int fd_ = -1;
     bool failed_ = false;
 };
+
+// Replaces path by a regular file holding content with exactly the
+// permission bits mode (umask ignored and never changed). A symbolic link at
+// path is replaced itself; what it pointed to is untouched. With sync the
+// data reach the disk before the rename, and the directory is flushed after
+// it (that last flush can no longer undo the replacement, so its failure is
+// not reported). False (errno from the failed step) when any open, fchmod,
+// write, fsync, close or rename fails: the temporary file is then removed
+// and whatever was at path is left as it was.
+bool write_private_file(const std::string &path, std::string_view content, mode_t mode = 0600,
+                        bool sync = false);
 
 #endif

@@ -1,0 +1,23 @@
+// Text for XML documents the library writes: escaping of element text and
+// attribute values, and the check for characters XML 1.0 cannot carry.
+#ifndef VARNOK_CONTAINER_EXPORT_XML_ESCAPE_H
+#define VARNOK_CONTAINER_EXPORT_XML_ESCAPE_H
+
+#include <string>
+#include <string_view>
+
+// text with & < > " ' as entities (&amp; &lt; &gt; &quot; &apos;), fit for
+// element text and for attribute values in either quotes. Other bytes stay
+// as they are.
+std::string xml_escape_value(std::string_view text);
+
+// False when text holds a control character that XML 1.0 forbids (a byte
+// below 0x20 other than tab, line feed and carriage return): no escape can
+// write it, so the value must be refused.
+bool xml_chars_allowed(std::string_view text);
+
+// xml_escape_value into out when xml_chars_allowed; false (out untouched)
+// otherwise.
+bool xml_escape_checked(std::string_view text, std::string &out);
+
+#endif

@@ -1,0 +1,163 @@
+#include "container_import/key_protection.h"
+
+#include "algorithms/pbkdf2.h"
+#include "algorithms/secure_memory.h"
+#include "container_import/kc_base64.h"
+#include "container_import/key_files.h"
+#include "container_import/random_source.h"
+#include "container_import/result_codes.h"
+#include "engine/memory.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void replace_text(char **field, const char *text)
+{
+    char *copy = dup_string(text);
+    std::free(*field);
+    *field = copy;
+}
+
+} // namespace
+
+int kc_start_key_setup(kc_protection *p, int mode, int cipher_kind, const char *key_name,
+                       int *key_len)
+{
+    if (p == nullptr)
+        return KC_NO_PROTECTION;
+    const int len = cipher_key_length(cipher_kind);
+    if (len < 0)
+        return KC_CIPHER_UNSUITED;
+    p->mode = mode;
+    p->cipher = cipher_kind;
+    if (key_name != nullptr && key_name[0] != '\0')
+        replace_text(&p->key_name, key_name);
+    *key_len = len;
+    return KC_OK;
+}
+
+void kc_release_key_name(kc_protection *p)
+{
+    std::free(p->key_name);
+    p->key_name = nullptr;
+}
+
+void kc_release_password(kc_protection *p)
+{
+    if (p->password != nullptr) {
+        secure_wipe(p->password, std::strlen(p->password));
+        std::free(p->password);
+        p->password = nullptr;
+    }
+}
+
+int kc_read_psk_file(const char *path, int cipher_kind, const char *key_name, kc_protection *p)
+{
+    if (path == nullptr || path[0] == '\0')
+        return KC_KEY_FILE_UNNAMED;
+    int key_len = 0;
+    int rc = kc_start_key_setup(p, PROTECT_PSK, cipher_kind, key_name, &key_len);
+    if (rc != KC_OK)
+        return rc;
+    std::size_t got = 0;
+    rc = kc_read_file_head(path, p->key, static_cast<std::size_t>(key_len), &got);
+    if (rc == KC_OK && got < static_cast<std::size_t>(key_len))
+        rc = KC_KEY_FILE_SHORT;
+    if (rc != KC_OK) {
+        secure_wipe(p->key, sizeof p->key);
+        kc_release_key_name(p);
+    }
+    return rc;
+}
+
+int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *key_name,
+                      const char *salt_b64, kc_protection *p)
+{
+    if (password_path == nullptr || password_path[0] == '\0')
+        return KC_KEY_FILE_UNNAMED;
+    int key_len = 0;
+    int rc = kc_start_key_setup(p, PROTECT_PASSWORD, cipher_kind, key_name, &key_len);
+    if (rc != KC_OK)
+        return rc;
+    if (p->iterations == 0)
+        p->iterations = KC_DEFAULT_ITERATIONS;
+    // A forged count would keep the import busy for hours.
+    if (p->iterations > KC_MAX_ITERATIONS)
+        return KC_NEST_ENCRYPTION_KEY;
+
+    unsigned char salt[KC_SALT_MAX];
+    uint32_t salt_len = 0;
+    if (salt_b64 != nullptr) {
+        const std::size_t text_len = std::strlen(salt_b64);
+        unsigned char *decoded =
+            text_len <= INT_MAX ? base64_decode_text(salt_b64, static_cast<int>(text_len), &salt_len)
+                             : nullptr;
+        if (decoded == nullptr || salt_len == 0) {
+            std::free(decoded);
+            return KC_NEST_ENCRYPTION_KEY;
+        }
+        if (salt_len > KC_SALT_MAX)
+            salt_len = KC_SALT_MAX;
+        std::memcpy(salt, decoded, salt_len);
+        std::free(decoded);
+        if (salt_b64 != p->salt)
+            replace_text(&p->salt, salt_b64);
+    } else {
+        salt_len = KC_SALT_MAX;
+        char *text = nullptr;
+        rc = random_base64(salt, &salt_len, &text);
+        if (rc != KC_OK)
+            return rc;
+        std::free(p->salt);
+        p->salt = text;
+    }
+
+    unsigned char password[KC_PASSWORD_MAX];
+    std::size_t got = 0;
+    rc = kc_read_file_head(password_path, password, sizeof password, &got);
+    if (rc == KC_OK && got == 0)
+        rc = KC_KEY_FILE_SHORT;
+    if (rc != KC_OK) {
+        kc_release_password(p);
+        return rc;
+    }
+    kc_release_password(p);
+    p->password = static_cast<char *>(alloc_zeroed(got + 1));
+    std::memcpy(p->password, password, got);
+    if (pbkdf2_hmac_sha1(password, static_cast<int>(got), salt, static_cast<int>(salt_len),
+                         static_cast<int>(p->iterations), p->key, key_len) != 0)
+        rc = KC_NEST_ENCRYPTION_KEY;
+    secure_wipe(password, sizeof password);
+    return rc;
+}
+
+int load_mac_key(key_container *kc)
+{
+    if (kc == nullptr)
+        return KC_MAC_MISMATCH;
+    kc_protection *p = &kc->protection;
+    const int key_len = cipher_key_length(p->cipher);
+    if ((p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD) || key_len < 0)
+        return KC_MAC_MISMATCH;
+    if (kc->mac_key_cipher_text == nullptr) {
+        std::memcpy(p->mac_key, p->key, static_cast<std::size_t>(key_len));
+        p->mac_key_len = static_cast<uint32_t>(key_len);
+        return KC_OK;
+    }
+    unsigned char *plain = nullptr;
+    uint32_t plain_len = 0;
+    const std::size_t text_len = std::strlen(kc->mac_key_cipher_text);
+    if (text_len > 0xFFFFFFFFu ||
+        kc_decrypt_value(p, kc->mac_key_cipher_text, static_cast<unsigned>(text_len), &plain,
+                         &plain_len) != KC_OK)
+        return KC_MAC_MISMATCH;
+    const uint32_t kept = plain_len < uint32_t{KC_KEY_MAX} ? plain_len : uint32_t{KC_KEY_MAX};
+    std::memcpy(p->mac_key, plain, kept);
+    p->mac_key_len = kept;
+    secure_wipe(plain, plain_len);
+    std::free(plain);
+    return KC_OK;
+}

@@ -1,0 +1,130 @@
+// The cryptography that opens a protected key container: the container key
+// (a pre-shared key file, a password file through PBKDF2-HMAC-SHA1, or an
+// RSA private key checked against the container's certificate), the
+// value-MAC key, CBC decryption of values with the initialisation vector in
+// front and block padding, RSA PKCS#1 v1.5 decryption, and value MACs
+// (base64 of HMAC-SHA1). Every function answers a kc_result code; heap
+// results are released by the caller with free.
+#ifndef VARNOK_CONTAINER_IMPORT_KEY_PROTECTION_H
+#define VARNOK_CONTAINER_IMPORT_KEY_PROTECTION_H
+
+#include "container_import/kc_model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum {
+    KC_MAX_ITERATIONS = 10000000,    // PBKDF2 iteration counts above are refused
+    KC_SALT_MAX = 64,                // salt bytes used, and made when none is given
+    KC_KEY_FILE_MAX = 1024 * 1024,   // private-key and certificate files read at most
+    KC_VALUE_MAC_LEN = 20,           // HMAC-SHA1
+};
+
+// The common start of setting up a container key: KC_NO_PROTECTION for no
+// record, KC_CIPHER_UNSUITED for a cipher without key length; otherwise
+// mode and cipher are set, a non-empty key_name replaces the record's, and
+// *key_len receives the cipher's key length.
+int kc_start_key_setup(kc_protection *p, int mode, int cipher_kind, const char *key_name,
+                       int *key_len);
+// Release the record's key name, or its password (wiped first).
+void kc_release_key_name(kc_protection *p);
+void kc_release_password(kc_protection *p);
+
+// Pre-shared key (mode 1): the first cipher_key_length(cipher_kind) bytes
+// of the file at path become the container key; bytes after them are
+// ignored. A non-empty key_name is copied into the record. KC_KEY_FILE_UNNAMED
+// for no path, KC_NO_PROTECTION, KC_CIPHER_UNSUITED for a cipher without key
+// length, KC_KEY_FILE_OPEN, KC_KEY_FILE_SHORT (the key name is released and
+// the key wiped on both).
+int kc_read_psk_file(const char *path, int cipher_kind, const char *key_name, kc_protection *p);
+
+// Password-based key (mode 2): PBKDF2-HMAC-SHA1 of the password file's first
+// bytes (at most KC_PASSWORD_MAX, taken as they are, line breaks included)
+// over the salt, with the record's iteration count (0 means
+// KC_DEFAULT_ITERATIONS, which is then stored), giving the cipher's key
+// length. salt_b64 is decoded (at most its first KC_SALT_MAX bytes count)
+// and kept as the record's salt; with no salt_b64 a random salt is made.
+// Codes as kc_read_psk_file, and KC_NEST_ENCRYPTION_KEY for a salt that does
+// not decode or an iteration count above KC_MAX_ITERATIONS,
+// KC_KEY_FILE_SHORT for an empty password file, KC_RANDOM_FAILED.
+int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *key_name,
+                      const char *salt_b64, kc_protection *p);
+
+// RSA private key (mode 3) from a PEM file (when its first 64 bytes are
+// printable) or a PKCS#12 file, decrypted with pass_phrase; it is never
+// asked for on a terminal. When the record holds a certificate text, the
+// key must belong to that certificate. The record then owns the key.
+// KC_KEY_FILE_UNNAMED (no path, no regular file, an empty one or one over
+// KC_KEY_FILE_MAX, not an RSA key),
+// KC_NO_PROTECTION, KC_CIPHER_UNSUITED (cipher_kind not 5), KC_KEY_FILE_OPEN,
+// KC_BAD_PRIVATE_KEY, KC_BAD_CERTIFICATE, KC_KEY_NOT_CERTIFIED.
+int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
+                        const char *pass_phrase);
+
+// The common start of loading an RSA key or certificate file: the checks of
+// kc_load_private_key up to KC_CIPHER_UNSUITED, mode 3 and cipher 5 set,
+// then the whole file in bytes (wipe them after use) and whether it is PEM
+// text (its first 64 bytes printable).
+int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
+                     std::vector<unsigned char> &bytes, bool *pem);
+
+// The value-MAC key, once the container key is loaded (modes 1 and 2): the
+// decrypted MAC-key cipher text of the container (at most KC_KEY_MAX bytes),
+// or the container key itself when there is none. KC_OK, or KC_MAC_MISMATCH
+// for any other mode or a MAC key that does not decrypt.
+int load_mac_key(key_container *kc);
+
+// Decrypts the base64 text of a value (initialisation vector, then the CBC
+// cipher text) with the container key and strips the block padding: *out is
+// a new buffer of the plain bytes, their count in *out_len when out_len is
+// not NULL. KC_NO_PROTECTION, KC_NO_DATA, KC_NO_DECRYPT_OUTPUT,
+// KC_BAD_CIPHER_TEXT (not base64, or a length the cipher cannot produce),
+// KC_CIPHER_UNSUITED (not cipher 1 to 4), KC_BAD_PLAIN_VALUE (bad padding).
+int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
+                     uint32_t *out_len);
+
+// CBC decryption of in (one block of initialisation vector, then whole
+// blocks of cipher text) into out (in_len minus one block), padding kept.
+// kc_cbc_decrypt takes cipher kinds 1 to 4 with their key lengths, else
+// KC_CIPHER_UNSUITED; aes_cbc_decrypt_iv an AES key of 128, 192 or 256 bits.
+// KC_BAD_CIPHER_TEXT for a length that is not one block and more whole
+// blocks.
+int kc_cbc_decrypt(int cipher_kind, const unsigned char *key, const unsigned char *in,
+                   unsigned in_len, unsigned char *out);
+int aes_cbc_decrypt_iv(const unsigned char *key, int key_bits, const unsigned char *in,
+                       unsigned in_len, unsigned char *out);
+
+// RSA PKCS#1 v1.5 decryption of a base64 text with the record's private key:
+// *out is a new buffer of the plain bytes, *out_len their count.
+// KC_NO_PROTECTION (also without a key), KC_NO_DATA, KC_NO_DECRYPT_OUTPUT,
+// KC_BAD_CIPHER_TEXT, KC_RSA_DECRYPT (also for a cipher text that is not
+// exactly the key's size).
+int kc_rsa_decrypt(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
+                   uint32_t *out_len);
+
+// *out = base64 of HMAC-SHA1 of data under key (28 characters); an earlier
+// *out is released first. KC_NO_MAC_OUTPUT, KC_BAD_MAC_ALGORITHM (not
+// MAC_HMAC_SHA1), KC_NO_PROTECTION (no key), KC_NO_DATA, KC_BASE64_ENCODE.
+int value_mac_compute(int mac_algorithm, const unsigned char *key, int key_len,
+                      const unsigned char *data, int data_len, char **out);
+
+// KC_OK when expected (a ValueMAC text, line breaks and blanks allowed) is
+// the base64 of the HMAC-SHA1 of data under key; the 20 bytes are compared
+// in constant time. KC_MAC_MISMATCH otherwise; argument faults as
+// value_mac_compute.
+int value_mac_verify(int mac_algorithm, const unsigned char *key, int key_len,
+                     const unsigned char *data, int data_len, const char *expected);
+
+// The block size of cipher kinds 1 to 4 (8 or 16), else 0.
+int kc_block_size(int cipher_kind);
+
+// CBC over len bytes (whole blocks) of in into out, which may be in itself,
+// without padding, for cipher kinds 1 to 4: triple-DES EDE3 with the three
+// keys in key bytes 0-7, 8-15, 16-23, or AES of the kind's key length.
+// KC_OK, KC_CIPHER_UNSUITED, or KC_BAD_CIPHER_TEXT for a length that is
+// not whole blocks or that the cryptographic library refuses.
+int kc_cbc_run(int cipher_kind, const unsigned char *key, const unsigned char *iv,
+               const unsigned char *in, std::size_t len, unsigned char *out, bool encrypt);
+
+#endif

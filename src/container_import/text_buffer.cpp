@@ -1,0 +1,132 @@
+#include <openssl/crypto.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "container_import/result_codes.h"
+#include "container_import/xml_reader.h"
+
+// Element texts may be secrets (a plain Secret), so every byte the buffer
+// ever held is wiped before its memory is reused or released; "touched"
+// bounds that work by what was written instead of the whole capacity.
+
+text_buffer *text_buffer_new(std::size_t capacity)
+{
+    if (capacity == 0)
+        capacity = 1;
+    text_buffer *b = static_cast<text_buffer *>(std::calloc(1, sizeof(text_buffer)));
+    if (b == nullptr)
+        return nullptr;
+    b->data = static_cast<char *>(std::calloc(1, capacity));
+    if (b->data == nullptr) {
+        std::free(b);
+        return nullptr;
+    }
+    b->used = 1;
+    b->capacity = capacity;
+    b->limit = XML_MAX_ELEMENT_TEXT + 1;
+    b->touched = 1;
+    return b;
+}
+
+text_buffer *text_buffer_new_default()
+{
+    return text_buffer_new(XML_TEXT_BUFFER_DEFAULT);
+}
+
+int text_buffer_grow(text_buffer *b, std::size_t need)
+{
+    if (need > b->limit)
+        return KC_NOT_OF_KIND;
+    if (need <= b->capacity)
+        return KC_OK;
+    std::size_t capacity = (need & ~std::size_t(511)) + 512;
+    char *data = static_cast<char *>(std::calloc(1, capacity));
+    if (data == nullptr)
+        return KC_NOT_OF_KIND;
+    std::memcpy(data, b->data, b->touched);
+    OPENSSL_cleanse(b->data, b->touched);
+    std::free(b->data);
+    b->data = data;
+    b->capacity = capacity;
+    return KC_OK;
+}
+
+namespace {
+
+void put(text_buffer *b, const char *bytes, std::size_t len)
+{
+    std::memcpy(b->data + b->used - 1, bytes, len);
+    b->used += len;
+    b->data[b->used - 1] = '\0';
+    if (b->used > b->touched)
+        b->touched = b->used;
+}
+
+} // namespace
+
+int text_buffer_append(text_buffer *b, const char *bytes, std::size_t len)
+{
+    if (len == 0)
+        return KC_OK;
+    if (len > b->limit)
+        return KC_NOT_OF_KIND;
+    int rc = text_buffer_grow(b, b->used + len);
+    if (rc != KC_OK)
+        return rc;
+    put(b, bytes, len);
+    return KC_OK;
+}
+
+int text_buffer_append_str(text_buffer *b, const char *text)
+{
+    return text == nullptr ? KC_OK : text_buffer_append(b, text, std::strlen(text));
+}
+
+int text_buffer_append_list(text_buffer *b, const char *text, ...)
+{
+    std::size_t total = 0;
+    va_list ap;
+    va_start(ap, text);
+    for (const char *t = text; t != nullptr; t = va_arg(ap, const char *)) {
+        total += std::strlen(t);
+        if (total > b->limit) {
+            va_end(ap);
+            return KC_NOT_OF_KIND;
+        }
+    }
+    va_end(ap);
+    int rc = text_buffer_grow(b, b->used + total);
+    if (rc != KC_OK)
+        return rc;
+    va_start(ap, text);
+    for (const char *t = text; t != nullptr; t = va_arg(ap, const char *))
+        put(b, t, std::strlen(t));
+    va_end(ap);
+    return KC_OK;
+}
+
+void text_buffer_reset(text_buffer *b)
+{
+    OPENSSL_cleanse(b->data, b->touched);
+    b->used = 1;
+    b->touched = 1;
+}
+
+void text_buffer_free(text_buffer *b)
+{
+    if (b == nullptr)
+        return;
+    OPENSSL_cleanse(b->data, b->touched);
+    std::free(b->data);
+    std::free(b);
+}
+
+void text_buffer_sync_length(text_buffer *b)
+{
+    b->used = strnlen(b->data, b->capacity - 1) + 1;
+    b->data[b->used - 1] = '\0';
+    if (b->used > b->touched)
+        b->touched = b->used;
+}

@@ -1,0 +1,316 @@
+#include "container_import/tokenxml_import.h"
+
+#include "algorithms/secure_memory.h"
+#include "container_import/kc_base64.h"
+#include "container_import/key_files.h"
+#include "container_import/key_protection.h"
+#include "container_import/result_codes.h"
+#include "container_import/tokenxml_reader.h"
+#include "engine/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Algorithm kinds of the format's (tokentype, algid) pairs. Card types 21
+// and 22 are the reverse of the token record's matrix and HA cards.
+struct kind_row {
+    int32_t tokentype;
+    int32_t algid;
+    uint32_t kind;
+};
+
+constexpr int32_t sha1 = 0; // hash ids as the format writes them
+constexpr int32_t sm3 = 66;
+
+// clang-format off
+constexpr kind_row kind_rows[] = {
+    {0, sha1, ALG_HOTP},
+    {1, sha1, ALG_TOTP},
+    {2, sha1, ALG_RV5},
+    {17, sm3, ALG_VXTOTP_SM3},
+    {17, sha1, ALG_VXTOTP_SHA1},
+    {19, sha1, ALG_SMSOTP},
+    {20, sha1, ALG_NORMALCARD},
+    {21, sha1, ALG_HACARD},
+    {22, sha1, ALG_MATRIXCARD},
+    {23, sm3, ALG_RV5SM3},
+    {24, sm3, ALG_RV5THSM3},
+    {25, sm3, ALG_TOTP_SM3},
+    {26, sm3, ALG_RV5HSM3},
+    {27, sha1, ALG_RV5H},
+    {28, sha1, ALG_RV5TH},
+    {29, sm3, ALG_RV5TH_SM3_KDZ},
+};
+// clang-format on
+
+// Secret bytes from a decoder; wiped and released when the scope ends.
+struct secret_bytes {
+    unsigned char *data = nullptr;
+    uint32_t len = 0;
+    secret_bytes() = default;
+    secret_bytes(const secret_bytes &) = delete;
+    secret_bytes &operator=(const secret_bytes &) = delete;
+    ~secret_bytes() { release(); }
+    void release()
+    {
+        if (data != nullptr) {
+            secure_wipe(data, len);
+            std::free(data);
+        }
+        data = nullptr;
+        len = 0;
+    }
+};
+
+char *upper_hex(const unsigned char *bytes, uint32_t len)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
+    for (uint32_t i = 0; i < len; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+int fail(tokenxml_import_context *run, int code)
+{
+    run->error = code;
+    return -1;
+}
+
+// The key or password file of modes 1 and 2: the caller's path as given,
+// else the document's key name beside the container.
+int key_file_path(const tokenxml_context *context, const tokenxml_import_context *run,
+                  std::string &path)
+{
+    if (run->key_path != nullptr && run->key_path[0] != '\0') {
+        path = run->key_path;
+        return 0;
+    }
+    return kc_document_key_file(run->container_path, context->protection.key_name, &path);
+}
+
+// Decodes the token's value text by the protection mode it was read under.
+int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &out)
+{
+    const char *text = token->seed;
+    const auto text_len = static_cast<unsigned>(std::strlen(text));
+    switch (token->protection_mode) {
+    case PROTECT_NONE:
+        // Plain values only: cipher text must never become the key.
+        if (token->seed_cipher != CIPHER_NONE)
+            return KC_BAD_PLAIN_VALUE;
+        out.data = base64_decode_text(text, static_cast<int>(text_len), &out.len);
+        if (out.data == nullptr)
+            return KC_BAD_PLAIN_VALUE;
+        return 0;
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
+        return kc_decrypt_value(&context->protection, text, text_len, &out.data, &out.len);
+    case PROTECT_PUBLIC_KEY:
+        return kc_rsa_decrypt(&context->protection, text, text_len, &out.data, &out.len);
+    default: return 0;
+    }
+}
+
+// The value MAC of modes 1 and 2 over bytes: 0 or KC_MAC_MISMATCH.
+int check_mac(const kc_protection &prot, const unsigned char *data, uint32_t len,
+              const char *expected)
+{
+    return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, static_cast<int>(prot.mac_key_len), data,
+                            static_cast<int>(len), expected);
+}
+
+// The token's secret, its value MAC checked where the container has one.
+// With its own MAC key the container promises a MAC over IV and cipher text
+// on every value, checked before anything is decrypted; under the container
+// key alone a MAC is optional and covers the secret.
+int open_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &secret)
+{
+    const kc_protection &prot = context->protection;
+    const bool macs = prot.mode == PROTECT_PSK || prot.mode == PROTECT_PASSWORD;
+    if (macs && context->mackey != nullptr) {
+        if (token->macvalue == nullptr)
+            return KC_MAC_MISMATCH;
+        secret_bytes cipher;
+        cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
+                                         &cipher.len);
+        if (cipher.data == nullptr)
+            return KC_BAD_CIPHER_TEXT;
+        const int rc = check_mac(prot, cipher.data, cipher.len, token->macvalue);
+        if (rc != 0)
+            return rc;
+        return decode_seed(context, token, secret);
+    }
+    int rc = decode_seed(context, token, secret);
+    if (rc == 0 && macs && token->macvalue != nullptr)
+        rc = check_mac(prot, secret.data, secret.len, token->macvalue);
+    return rc;
+}
+
+} // namespace
+
+uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid)
+{
+    bool known_type = false;
+    for (const kind_row &row : kind_rows) {
+        if (row.tokentype != tokentype)
+            continue;
+        if (row.algid == algid)
+            return row.kind;
+        known_type = true;
+    }
+    return known_type ? ALG_NONE : ALG_UNKNOWN;
+}
+
+int load_mac_key(tokenxml_context *context, tokenxml_import_context *run)
+{
+    kc_protection &prot = context->protection;
+    if (prot.mode != PROTECT_PSK && prot.mode != PROTECT_PASSWORD)
+        return fail(run, KC_MAC_MISMATCH);
+    if (context->mackey == nullptr) {
+        const int len = cipher_key_length(prot.cipher);
+        if (len <= 0)
+            return fail(run, KC_MAC_MISMATCH);
+        std::memcpy(prot.mac_key, prot.key, static_cast<std::size_t>(len));
+        prot.mac_key_len = static_cast<uint32_t>(len);
+        return 0;
+    }
+    secret_bytes plain;
+    if (kc_decrypt_value(&prot, context->mackey,
+                         static_cast<unsigned>(std::strlen(context->mackey)), &plain.data,
+                         &plain.len) != 0)
+        return fail(run, KC_MAC_MISMATCH);
+    prot.mac_key_len = plain.len < KC_KEY_MAX ? plain.len : static_cast<uint32_t>(KC_KEY_MAX);
+    std::memcpy(prot.mac_key, plain.data, prot.mac_key_len);
+    return 0;
+}
+
+int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
+{
+    kc_protection &prot = context->protection;
+    if (run->key_loaded || prot.mode == PROTECT_NONE)
+        return 0;
+    int rc = 0;
+    std::string path;
+    switch (prot.mode) {
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
+        rc = key_file_path(context, run, path);
+        if (rc != 0)
+            return fail(run, rc);
+        if (prot.mode == PROTECT_PSK)
+            rc = kc_read_psk_file(path.c_str(), prot.cipher, nullptr, &prot);
+        else
+            rc = kc_protect_pbkdf2(path.c_str(), prot.cipher, nullptr, prot.salt, &prot);
+        if (rc != 0)
+            return fail(run, rc);
+        if (load_mac_key(context, run) != 0)
+            return -1;
+        break;
+    case PROTECT_PUBLIC_KEY:
+        rc = kc_load_private_key(run->key_path, CIPHER_RSA_1_5, &prot, run->key_secret);
+        if (rc != 0)
+            return fail(run, rc);
+        break;
+    default: return fail(run, KC_MODE_UNSUPPORTED);
+    }
+    run->key_loaded = true;
+    return 0;
+}
+
+int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token)
+{
+    const uint32_t index = run->token_index++;
+    if (index < run->start || index + 1 > run->start + run->count)
+        return 0;
+    if (load_container_key(context, run) != 0)
+        return -1;
+    if (token->sn[0] == '\0')
+        return -1;
+
+    tokenxml_token *imported = new_tokenxml_token();
+    std::memcpy(imported->sn, token->sn, sizeof imported->sn);
+    imported->sn[sizeof imported->sn - 1] = '\0';
+    imported->birth = token->birth;
+    imported->death = token->death;
+    imported->physicaltype = token->physicaltype;
+    imported->protection_mode = token->protection_mode;
+    imported->seed_cipher = token->seed_cipher;
+    const key_spec *profile = nullptr;
+    if (token->spec.specid[0] != '\0')
+        profile = find_key_spec(context->specs, token->spec.specid);
+    imported->spec = profile != nullptr ? *profile : token->spec;
+
+    secret_bytes secret;
+    if (token->seed != nullptr) {
+        const int rc = open_seed(context, token, secret);
+        if (rc != 0) {
+            free_tokenxml_token(&imported);
+            return fail(run, rc);
+        }
+    }
+    if (secret.len > 0)
+        imported->seed = upper_hex(secret.data, secret.len);
+    push_record(run->output_list, imported);
+    return 0;
+}
+
+int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *records)
+{
+    if (tokens == nullptr || records == nullptr)
+        return KC_NO_RECORDS;
+    for (const tokenxml_token *token : *tokens) {
+        const key_spec &spec = token->spec;
+        pskc_record *rec = new_pskc_record();
+        rec->algorithm_kind = tokenxml_algorithm_kind(spec.tokentype, spec.algid);
+        rec->serial = dup_string(token->sn);
+        rec->secret = dup_string(token->seed);
+        rec->birth = token->birth;
+        rec->death = token->death;
+        rec->otp_len = spec.otplen;
+        rec->counter = static_cast<uint64_t>(spec.initauthnum);
+        rec->max_counter = static_cast<uint32_t>(spec.maxcounter);
+        rec->time = spec.begintime;
+        rec->time_interval = spec.intervaltime;
+        rec->time_drift = 0;
+        rec->update_mode = spec.updatemode;
+        rec->upresp_len = spec.updateresplen;
+        rec->update_limit = spec.updatelimit;
+        rec->puk_mode = spec.puk1mode;
+        rec->puk_len = spec.puk1len;
+        rec->puk_interval = spec.puk1itv;
+        rec->puk2_mode = spec.puk2mode;
+        rec->puk2_len = spec.puk2len;
+        rec->puk2_interval = spec.puk2itv;
+        rec->number = spec.maxauthcnt;
+        rec->rcounter = spec.cardrow;
+        rec->ccounter = spec.cardcol;
+        rec->row_start = static_cast<unsigned char>(spec.rowstart[0]);
+        rec->col_start = static_cast<unsigned char>(spec.colstart[0]);
+        rec->ha_len = spec.halen;
+        rec->mobile = token->physicaltype == 1 ? 1 : 0;
+        rec->cr_suite = dup_string(spec.crsuite);
+        rec->sig_suite = dup_string(spec.signsuite);
+        rec->ha_suite = dup_string(spec.cvssuite);
+        push_record(records, rec);
+    }
+    return 0;
+}
+
+int read_tokenxml_records(const char *container_path, const char *key_path, const char *key_secret,
+                          pskc_record_list *list, uint32_t start, uint32_t count)
+{
+    if (list == nullptr)
+        return KC_NO_RECORDS;
+    tokenxml_token_list *tokens = new_tokenxml_token_list();
+    int rc = read_tokenxml_file(container_path, key_path, key_secret, tokens, start, count);
+    if (rc == KC_OK)
+        rc = tokens_to_pskc_records(tokens, list);
+    free_tokenxml_token_list(&tokens);
+    return rc;
+}

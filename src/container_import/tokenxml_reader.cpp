@@ -1,0 +1,514 @@
+#include "container_import/tokenxml_reader.h"
+
+#include "algorithms/secure_memory.h"
+#include "container_import/key_protection.h"
+#include "container_import/pskc_dates.h"
+#include "container_import/result_codes.h"
+#include "container_import/tokenxml_import.h"
+#include "engine/memory.h"
+#include "utlib/strings.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::size_t chunk_size = 8192;
+constexpr int32_t sms_otp_type = 19;
+constexpr int32_t mobile_phone = 1;
+
+// A text trimmed of the blanks at both ends, as a view into the original.
+struct trimmed {
+    const char *begin;
+    std::size_t len;
+};
+
+trimmed trim_view(const char *text)
+{
+    if (text == nullptr)
+        return {"", 0};
+    std::size_t len = std::strlen(text);
+    std::size_t first = 0;
+    while (first < len && std::strchr(default_blanks, text[first]) != nullptr)
+        ++first;
+    while (len > first && std::strchr(default_blanks, text[len - 1]) != nullptr)
+        --len;
+    return {text + first, len - first};
+}
+
+trimmed attribute(const char **attributes, const char *name)
+{
+    return trim_view(xml_attr_find(attributes, name));
+}
+
+// Copies at most size - 1 bytes of the view and a NUL into a fixed field.
+void copy_view(char *field, std::size_t size, trimmed text)
+{
+    const std::size_t n = text.len < size - 1 ? text.len : size - 1;
+    std::memcpy(field, text.begin, n);
+    std::memset(field + n, 0, size - n);
+}
+
+// The trimmed text as a new heap text; NULL when it is empty.
+char *dup_view(trimmed text)
+{
+    return dup_bytes(text.begin, text.len);
+}
+
+void replace_text(char **slot, char *text)
+{
+    if (*slot != nullptr) {
+        secure_wipe(*slot, std::strlen(*slot));
+        std::free(*slot);
+    }
+    *slot = text;
+}
+
+int32_t decimal_i32(trimmed text)
+{
+    return static_cast<int32_t>(std::strtol(text.begin, nullptr, 10));
+}
+
+int fail(tokenxml_reader *reader, int code)
+{
+    reader->error = code;
+    return -1;
+}
+
+// The parameter elements and the key_spec field each one sets.
+enum class field_kind { text, i32, i64, one_char, lifetime };
+
+struct parameter_field {
+    int32_t id;
+    field_kind kind;
+    std::size_t offset;
+    std::size_t size;
+};
+
+#define TEXT_FIELD(id, f)                                                                          \
+    {                                                                                              \
+        id, field_kind::text, offsetof(key_spec, f), sizeof(key_spec::f)                           \
+    }
+#define I32_FIELD(id, f)                                                                           \
+    {                                                                                              \
+        id, field_kind::i32, offsetof(key_spec, f), sizeof(int32_t)                                \
+    }
+#define CHAR_FIELD(id, f)                                                                          \
+    {                                                                                              \
+        id, field_kind::one_char, offsetof(key_spec, f), sizeof(key_spec::f)                       \
+    }
+
+const parameter_field parameter_fields[] = {
+    TEXT_FIELD(tokenxml_specid, specid),
+    I32_FIELD(tokenxml_tokentype, tokentype),
+    I32_FIELD(tokenxml_algid, algid),
+    I32_FIELD(tokenxml_otplen, otplen),
+    I32_FIELD(tokenxml_begintime, begintime),
+    I32_FIELD(tokenxml_intervaltime, intervaltime),
+    TEXT_FIELD(tokenxml_signsuite, signsuite),
+    TEXT_FIELD(tokenxml_cvssuite, cvssuite),
+    TEXT_FIELD(tokenxml_crsuite, crsuite),
+    {tokenxml_initauthnum, field_kind::i64, offsetof(key_spec, initauthnum), sizeof(int64_t)},
+    I32_FIELD(tokenxml_maxauthcnt, maxauthcnt),
+    I32_FIELD(tokenxml_halen, halen),
+    I32_FIELD(tokenxml_haformat, haformat),
+    I32_FIELD(tokenxml_cardrow, cardrow),
+    I32_FIELD(tokenxml_cardcol, cardcol),
+    CHAR_FIELD(tokenxml_rowstart, rowstart),
+    CHAR_FIELD(tokenxml_colstart, colstart),
+    {tokenxml_lifetime, field_kind::lifetime, offsetof(key_spec, intervaltime), sizeof(int32_t)},
+    I32_FIELD(tokenxml_updatemode, updatemode),
+    I32_FIELD(tokenxml_updatelimit, updatelimit),
+    I32_FIELD(tokenxml_updateresplen, updateresplen),
+    I32_FIELD(tokenxml_puk1mode, puk1mode),
+    I32_FIELD(tokenxml_puk1len, puk1len),
+    I32_FIELD(tokenxml_puk1itv, puk1itv),
+    I32_FIELD(tokenxml_puk2mode, puk2mode),
+    I32_FIELD(tokenxml_puk2len, puk2len),
+    I32_FIELD(tokenxml_puk2itv, puk2itv),
+    I32_FIELD(tokenxml_maxcounter, maxcounter),
+    I32_FIELD(tokenxml_atid, atid),
+};
+
+#undef TEXT_FIELD
+#undef I32_FIELD
+#undef CHAR_FIELD
+
+const parameter_field *find_parameter(int32_t id)
+{
+    for (const parameter_field &f : parameter_fields) {
+        if (f.id == id)
+            return &f;
+    }
+    return nullptr;
+}
+
+void set_parameter(key_spec *spec, const parameter_field &f, trimmed text)
+{
+    auto *field = reinterpret_cast<unsigned char *>(spec) + f.offset;
+    switch (f.kind) {
+    case field_kind::text: copy_view(reinterpret_cast<char *>(field), f.size, text); break;
+    case field_kind::one_char:
+        copy_view(reinterpret_cast<char *>(field), f.size, {text.begin, text.len > 0 ? 1u : 0u});
+        break;
+    case field_kind::lifetime:
+        // An SMS one-time password's lifetime is its time step.
+        if (spec->tokentype != sms_otp_type)
+            break;
+        [[fallthrough]];
+    case field_kind::i32: {
+        const int32_t v = decimal_i32(text);
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    case field_kind::i64: {
+        const int64_t v = std::strtol(text.begin, nullptr, 10);
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    }
+}
+
+void drop_spec(tokenxml_reader *reader)
+{
+    std::free(reader->spec);
+    reader->spec = nullptr;
+}
+
+void drop_token(tokenxml_reader *reader)
+{
+    free_tokenxml_token(&reader->token);
+}
+
+int start_token(tokenxml_reader *reader, const char **attributes)
+{
+    // A token that starts inside another replaces it.
+    drop_token(reader);
+    drop_spec(reader);
+    reader->token = new_tokenxml_token();
+    reader->spec = new_key_spec();
+    const trimmed sn = attribute(attributes, "sn");
+    const trimmed physicaltype = attribute(attributes, "physicaltype");
+    if (sn.len == 0 || physicaltype.len == 0) {
+        drop_token(reader);
+        drop_spec(reader);
+        return fail(reader, KC_BAD_MAC_ALGORITHM);
+    }
+    copy_view(reader->token->sn, sizeof reader->token->sn, sn);
+    copy_view(reader->token->spec.specid, sizeof reader->token->spec.specid,
+              attribute(attributes, "specid"));
+    reader->token->physicaltype = decimal_i32(physicaltype);
+    return 0;
+}
+
+// A mobile-phone token keeps the secret of its seedfactor; any other token
+// the last one read.
+bool counts_for_token(const tokenxml_reader *reader, int32_t element_id)
+{
+    return reader->token->physicaltype != mobile_phone || element_id == tokenxml_seedfactor;
+}
+
+void start_seed(tokenxml_reader *reader, int32_t id, const char **attributes)
+{
+    const trimmed word = attribute(attributes, "cipher");
+    // A seed without a cipher word holds its value in the clear.
+    const int32_t cipher = word.len == 0
+                               ? static_cast<int32_t>(CIPHER_NONE)
+                               : tokenxml_cipher_kind(std::string(word.begin, word.len).c_str());
+    kc_protection &prot = reader->context->protection;
+    prot.cipher = cipher;
+    if (reader->token == nullptr)
+        return;
+    reader->token->protection_mode = prot.mode;
+    if (counts_for_token(reader, id))
+        reader->token->seed_cipher = cipher;
+}
+
+int end_token(tokenxml_reader *reader)
+{
+    tokenxml_token *token = reader->token;
+    if (token == nullptr)
+        return KC_NOT_OF_KIND;
+    if (std::strcmp(token->spec.specid, "nospec") == 0 && reader->spec != nullptr) {
+        copy_view(reader->spec->specid, sizeof reader->spec->specid, {"nospec", 6});
+        token->spec = *reader->spec;
+    }
+    const tokenxml::callback_pair *cb = reader->callback;
+    if (cb != nullptr && cb->function != nullptr) {
+        const int answer = cb->function(cb->user, reader->context, token);
+        if (answer == -1) {
+            drop_token(reader);
+            return fail(reader, KC_NEST_DEVICE);
+        }
+        if (answer == -2) {
+            drop_token(reader);
+            drop_spec(reader);
+            return 0;
+        }
+    }
+    reader->context->tokens->push_back(token);
+    reader->token = nullptr;
+    drop_spec(reader);
+    return 0;
+}
+
+int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
+{
+    if (text.len == 0)
+        return fail(reader, KC_NEST_ENCRYPTION_KEY);
+    kc_protection &prot = reader->context->protection;
+    switch (id) {
+    case tokenxml_mackey: replace_text(&reader->context->mackey, dup_view(text)); break;
+    case tokenxml_keyname:
+        prot.mode = PROTECT_PSK;
+        replace_text(&prot.key_name, dup_view(text));
+        break;
+    case tokenxml_salt:
+        prot.mode = PROTECT_PASSWORD;
+        replace_text(&prot.salt, dup_view(text));
+        break;
+    case tokenxml_iterationcount: {
+        const std::string digits(text.begin, text.len);
+        const unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
+        if (!is_decimal_text(digits.c_str()) || n == 0 || n > KC_MAX_ITERATIONS)
+            return fail(reader, KC_NEST_ENCRYPTION_KEY);
+        prot.iterations = static_cast<uint32_t>(n);
+        break;
+    }
+    case tokenxml_keylength:
+        prot.key_length = static_cast<uint32_t>(std::strtoul(text.begin, nullptr, 10));
+        break;
+    case tokenxml_cert:
+        prot.mode = PROTECT_PUBLIC_KEY;
+        replace_text(&prot.certificate, dup_view(text));
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+int call_import(void *user, tokenxml_context *context, tokenxml_token *token)
+{
+    return import_token(static_cast<tokenxml_import_context *>(user), context, token);
+}
+
+} // namespace
+
+int tokenxml_validator(void *, int32_t, int32_t)
+{
+    return 0;
+}
+
+int tokenxml_start_element(void *user, const xml_element_def *entry, const char **attributes)
+{
+    auto *reader = static_cast<tokenxml_reader *>(user);
+    switch (entry->id) {
+    case tokenxml_root: {
+        const char *version = xml_attr_find(attributes, "version");
+        if (version == nullptr)
+            return fail(reader, KC_BAD_VERSION);
+        copy_view(reader->context->version, sizeof reader->context->version,
+                  {version, std::strlen(version)});
+        return 0;
+    }
+    case tokenxml_encryptionkey: {
+        const trimmed cipher = attribute(attributes, "cipher");
+        if (cipher.len == 0)
+            return fail(reader, KC_BAD_MAC_ALGORITHM);
+        reader->context->protection.cipher =
+            tokenxml_cipher_kind(std::string(cipher.begin, cipher.len).c_str());
+        return 0;
+    }
+    case tokenxml_seed:
+    case tokenxml_seedfactor: start_seed(reader, entry->id, attributes); return 0;
+    case tokenxml_spec: {
+        const trimmed id = attribute(attributes, "id");
+        if (id.len == 0)
+            return fail(reader, KC_BAD_MAC_ALGORITHM);
+        drop_spec(reader);
+        reader->spec = new_key_spec();
+        copy_view(reader->spec->specid, sizeof reader->spec->specid, id);
+        return 0;
+    }
+    case tokenxml_token_element: return start_token(reader, attributes);
+    default: return 0;
+    }
+}
+
+int tokenxml_end_element(void *user, const xml_element_def *entry, const char *text)
+{
+    auto *reader = static_cast<tokenxml_reader *>(user);
+    const int32_t id = entry->id;
+    switch (id) {
+    case tokenxml_mackey:
+    case tokenxml_keyname:
+    case tokenxml_salt:
+    case tokenxml_iterationcount:
+    case tokenxml_keylength:
+    case tokenxml_cert: return end_protection_text(reader, id, trim_view(text));
+    case tokenxml_spec:
+        if (reader->spec != nullptr) {
+            reader->context->specs->push_back(reader->spec);
+            reader->spec = nullptr;
+        }
+        return 0;
+    case tokenxml_token_element: return end_token(reader);
+    case tokenxml_value:
+    case tokenxml_macvalue: {
+        if (reader->token == nullptr)
+            return KC_NOT_OF_KIND;
+        if (!counts_for_token(reader, xml_reader_parent_id(reader->xml)))
+            return 0;
+        char **slot = id == tokenxml_value ? &reader->token->seed : &reader->token->macvalue;
+        replace_text(slot, dup_view(trim_view(text)));
+        return 0;
+    }
+    case tokenxml_birth:
+    case tokenxml_death:
+        if (reader->token == nullptr)
+            return KC_NOT_OF_KIND;
+        (id == tokenxml_birth ? reader->token->birth : reader->token->death) =
+            parse_iso8601_utc(text != nullptr ? text : "");
+        return 0;
+    default: break;
+    }
+    const parameter_field *field = find_parameter(id);
+    if (field == nullptr)
+        return 0;
+    if (reader->spec == nullptr)
+        return KC_NOT_OF_KIND;
+    set_parameter(reader->spec, *field, trim_view(text));
+    return 0;
+}
+
+int new_kc_reader(tokenxml_reader **out, xml_validator_fn validator, xml_start_fn start,
+                  xml_end_fn end, const xml_element_def *table)
+{
+    if (out == nullptr)
+        return KC_NO_READER;
+    auto *reader = static_cast<tokenxml_reader *>(alloc_zeroed(sizeof(tokenxml_reader)));
+    if (xml_reader_new(&reader->xml) != KC_OK ||
+        xml_reader_add_handlers(reader->xml, table, validator, start, end, reader) != KC_OK) {
+        free_tokenxml_reader(&reader);
+        *out = nullptr;
+        return KC_READER_CREATE;
+    }
+    reader->error = KC_OK;
+    *out = reader;
+    return KC_OK;
+}
+
+int kc_reader_set_container(tokenxml_reader *reader, tokenxml_context *context)
+{
+    if (reader == nullptr)
+        return KC_NO_READER;
+    if (context == nullptr)
+        return KC_NO_RECORD;
+    reader->context = context;
+    return KC_OK;
+}
+
+int kc_reader_set_callback(tokenxml_reader *reader, tokenxml::package_callback function, void *user)
+{
+    if (reader == nullptr)
+        return KC_NO_READER;
+    if (reader->callback == nullptr)
+        reader->callback =
+            static_cast<tokenxml::callback_pair *>(alloc_zeroed(sizeof(tokenxml::callback_pair)));
+    reader->callback->function = function;
+    reader->callback->user = user;
+    return KC_OK;
+}
+
+void kc_reader_feed(tokenxml_reader *reader, const char *bytes, std::size_t len)
+{
+    if (reader != nullptr)
+        xml_reader_feed(reader->xml, bytes, len);
+}
+
+int kc_reader_ok(const tokenxml_reader *reader)
+{
+    return reader != nullptr ? xml_reader_ok(reader->xml) : 0;
+}
+
+const char *kc_reader_error_text(const tokenxml_reader *reader)
+{
+    return reader != nullptr ? xml_reader_error_text(reader->xml) : "";
+}
+
+void free_tokenxml_reader(tokenxml_reader **p)
+{
+    if (p == nullptr || *p == nullptr)
+        return;
+    tokenxml_reader *reader = *p;
+    xml_reader_free(reader->xml);
+    std::free(reader->callback);
+    drop_spec(reader);
+    drop_token(reader);
+    std::free(reader);
+    *p = nullptr;
+}
+
+int read_tokenxml_file(const char *container_path, const char *key_path, const char *key_secret,
+                       tokenxml_token_list *output_list, uint32_t start, uint32_t count,
+                       int32_t *import_error)
+{
+    if (output_list == nullptr)
+        return KC_NO_RECORDS;
+    if (container_path == nullptr || container_path[0] == '\0')
+        return KC_NO_PATH;
+    tokenxml_import_context run{};
+    run.start = start;
+    run.count = count;
+    run.container_path = container_path;
+    run.key_path = key_path;
+    run.key_secret = key_secret;
+    run.output_list = output_list;
+
+    std::FILE *file = std::fopen(container_path, "r");
+    if (file == nullptr)
+        return KC_FILE_OPEN;
+    tokenxml_context *context = nullptr;
+    new_tokenxml_context(&context);
+    tokenxml_reader *reader = nullptr;
+    int rc = new_kc_reader(&reader, tokenxml_validator, tokenxml_start_element,
+                           tokenxml_end_element, tokenxml_elements);
+    if (rc != KC_OK) {
+        std::fclose(file);
+        free_tokenxml_context(&context);
+        return rc;
+    }
+    kc_reader_set_container(reader, context);
+    kc_reader_set_callback(reader, call_import, &run);
+
+    char chunk[chunk_size];
+    bool more = true;
+    while (more) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        more = n > 0;
+        if (!more && std::ferror(file) != 0) {
+            reader->error = KC_FILE_OPEN;
+            break;
+        }
+        kc_reader_feed(reader, chunk, n);
+        if (!kc_reader_ok(reader)) {
+            if (reader->error == KC_OK)
+                reader->error = KC_NOT_OF_KIND;
+            break;
+        }
+    }
+    secure_wipe(chunk, sizeof chunk);
+
+    int answer = reader->error;
+    if (answer == KC_NOT_OF_KIND && run.error != 0)
+        answer = run.error;
+    if (import_error != nullptr)
+        *import_error = run.error;
+    free_tokenxml_reader(&reader);
+    std::fclose(file);
+    free_tokenxml_context(&context);
+    return answer;
+}
