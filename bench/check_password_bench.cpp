@@ -5,6 +5,7 @@
 // floor of an HMAC-SHA1 candidate). The MS-CHAP row searches the same
 // window with an MS-CHAP response instead of the plain OTP. With liboath installed, the same windows
 // through oath_hotp_validate and oath_totp_validate run beside them.
+#include "algorithms/des.h"
 #include "per_compression.h"
 #include "varnok.h"
 
@@ -112,6 +113,16 @@ void BM_check_mschap_pass_hotp_wrong(benchmark::State &state)
     run_wrong_mschap(state, 0, HOTP_CANDIDATES);
 }
 BENCHMARK(BM_check_mschap_pass_hotp_wrong);
+
+// The same with the three DES blocks of a response one after the other,
+// as on a processor without AVX2.
+void BM_check_mschap_pass_hotp_wrong_one_block_at_a_time(benchmark::State &state)
+{
+    des_lanes_select(0);
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES);
+    des_lanes_select(1);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong_one_block_at_a_time);
 
 // The three rows above in SHA-1 compressions per candidate.
 void BM_check_password_hotp_wrong_per_compression(benchmark::State &state)

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,43 @@ TEST(Des, PermutedBlockUnderSevenAndTwoByteKeys)
         des_encrypt_block7(clear.data(), padded, expected2);
         EXPECT_EQ(to_hex(expected2, 8), to_hex(out2, 8));
     }
+}
+
+// The three blocks of a response, side by side (AVX2, where the processor
+// has it) and one after the other, against the one-block form and the
+// published responses.
+TEST(MsChap, ThreeBlocksOnBothPaths)
+{
+    const bool lanes = des_lanes_select(1) != 0;
+    for (int use : {0, 1}) {
+        if (use == 1 && !lanes)
+            continue;
+        ASSERT_EQ(use, des_lanes_select(use));
+        uint32_t seed = 4242;
+        auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return (uint8_t)(seed >> 16);
+        };
+        for (int round = 0; round < 64; round++) {
+            uint8_t challenge[8], hash[16], out[24], expected[24];
+            for (auto &b : challenge)
+                b = next();
+            for (auto &b : hash)
+                b = next();
+            uint8_t keys[21] = {};
+            std::memcpy(keys, hash, 16);
+            for (int k = 0; k < 3; k++)
+                des_encrypt_block7(challenge, keys + 7 * k, expected + 8 * k);
+            mschap_challenge_response(challenge, hash, out);
+            EXPECT_EQ(to_hex(expected, 24), to_hex(out, 24)) << "path " << use;
+        }
+        const bytes nt = from_hex("FC156AF7EDCD6C0EDDE3337D427F4EAC");
+        const bytes challenge = from_hex("102DB5DF085D3041");
+        uint8_t response[24];
+        mschap_challenge_response(challenge.data(), nt.data(), response);
+        EXPECT_EQ("4E9D3C8F9CFD385D5BF4D3246791956CA4C351AB409A3D61", upper_hex(response, 24));
+    }
+    des_lanes_select(1);
 }
 
 TEST(MsChap, Rfc2433Example)

@@ -1,6 +1,7 @@
 #include "algorithms/des.h"
 
 #include "algorithms/byte_order.h"
+#include "algorithms/cpu_features.h"
 #include "algorithms/secure_memory.h"
 
 #include <cstddef>
@@ -90,6 +91,8 @@ constexpr unsigned subkey_bit_position(unsigned box, unsigned bit)
 struct sbox_words {
     uint64_t word[8][4];
     uint32_t place[8][4]; // the single bit set at the output's place
+    uint64_t plain[8][4]; // the word before the rotation
+    unsigned to[8][4];    // the output's place
 };
 
 constexpr sbox_words make_sbox_words()
@@ -109,6 +112,8 @@ constexpr sbox_words make_sbox_words()
             }
             s.word[box][bit] = rotl64(w, to);
             s.place[box][bit] = uint32_t{1} << to;
+            s.plain[box][bit] = w;
+            s.to[box][bit] = to;
         }
     return s;
 }
@@ -253,6 +258,146 @@ void encrypt_permuted(const des_permuted_block *clear, uint64_t key56, uint8_t o
     secure_wipe(subkeys, sizeof subkeys);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VARNOK_DES_LANES 1
+
+// Three blocks side by side, one 64-bit lane each (the fourth lane idle),
+// on AVX2: the same shifts, masks and rotations as above, the per-lane
+// shift counts doing the S-box reads. R and L hold their 32 bits twice, so
+// that E is a plain 64-bit shift of them.
+#define DES_AVX2 __attribute__((target("avx2")))
+
+typedef uint64_t des_lanes __attribute__((vector_size(32)));
+
+DES_AVX2 inline des_lanes splat(uint64_t x)
+{
+    return des_lanes{x, x, x, x};
+}
+
+template <unsigned ROTATION>
+DES_AVX2 inline des_lanes rotl_lanes(des_lanes x)
+{
+    if constexpr (ROTATION == 0)
+        return x;
+    else
+        return (x << ROTATION) | (x >> (64 - ROTATION));
+}
+
+// The group masks as 64-bit words, for loads that broadcast them.
+struct key_group_masks {
+    uint64_t mask[SUBKEY_WORDS][MAX_GROUPS];
+};
+
+constexpr key_group_masks make_key_group_masks()
+{
+    key_group_masks m{};
+    for (unsigned w = 0; w < SUBKEY_WORDS; w++)
+        for (unsigned g = 0; g < MAX_GROUPS; g++)
+            m.mask[w][g] = key_groups.mask[w][g];
+    return m;
+}
+
+constexpr key_group_masks key_masks = make_key_group_masks();
+
+template <std::size_t W, std::size_t... G>
+DES_AVX2 inline des_lanes gather_subkey_lanes(const key_group_masks *m, des_lanes key56,
+                                              std::index_sequence<G...>)
+{
+    // Groups beyond the word's count are left out at compile time.
+    return (des_lanes{} | ... |
+            (G < key_groups.count[W]
+                 ? rotl_lanes<key_groups.rotation[W][G]>(key56) & splat(m->mask[W][G])
+                 : des_lanes{}));
+}
+
+template <std::size_t... W>
+DES_AVX2 inline void expand_key_lanes(const key_group_masks *m, des_lanes key56,
+                                      des_lanes subkeys[SUBKEY_WORDS], std::index_sequence<W...>)
+{
+    ((subkeys[W] = gather_subkey_lanes<W>(m, key56, std::make_index_sequence<MAX_GROUPS>())),
+     ...);
+}
+
+// The plain S-box words in every lane, read as vectors.
+struct sbox_lane_words {
+    des_lanes word[8][4];
+};
+
+constexpr sbox_lane_words make_sbox_lane_words()
+{
+    sbox_lane_words s{};
+    for (unsigned box = 0; box < 8; box++)
+        for (unsigned bit = 0; bit < 4; bit++) {
+            uint64_t w = sbox.plain[box][bit];
+            s.word[box][bit] = des_lanes{w, w, w, w};
+        }
+    return s;
+}
+
+alignas(32) constexpr sbox_lane_words sbox_lanes_words = make_sbox_lane_words();
+
+// Output bit i of a box is bit `six` of its plain word, moved to its place.
+template <unsigned BOX, unsigned BIT>
+DES_AVX2 inline des_lanes sbox_bit_lanes(const sbox_lane_words *t, des_lanes six)
+{
+    return ((t->word[BOX][BIT] >> six) & 1) << sbox.to[BOX][BIT];
+}
+
+template <unsigned BOX>
+DES_AVX2 inline des_lanes sbox_lanes(const sbox_lane_words *t, des_lanes input)
+{
+    des_lanes six = input & 63;
+    return (sbox_bit_lanes<BOX, 0>(t, six) | sbox_bit_lanes<BOX, 1>(t, six)) ^
+           (sbox_bit_lanes<BOX, 2>(t, six) | sbox_bit_lanes<BOX, 3>(t, six));
+}
+
+// P(S(E(r) ^ subkey)) with r doubled; the result doubled too.
+DES_AVX2 inline des_lanes feistel_lanes(const sbox_lane_words *t, des_lanes r, des_lanes even,
+                                        des_lanes odd)
+{
+    des_lanes x = (r >> 3) ^ even;
+    des_lanes y = (r >> 31) ^ odd;
+    des_lanes s01 = sbox_lanes<0>(t, x >> 24) + sbox_lanes<1>(t, y >> 24);
+    des_lanes s23 = sbox_lanes<2>(t, x >> 16) + sbox_lanes<3>(t, y >> 16);
+    des_lanes s45 = sbox_lanes<4>(t, x >> 8) + sbox_lanes<5>(t, y >> 8);
+    des_lanes s67 = sbox_lanes<6>(t, x) + sbox_lanes<7>(t, y);
+    des_lanes f = (s01 | s23) ^ (s45 | s67);
+    return f | (f << 32);
+}
+
+DES_AVX2 void encrypt_three_lanes(const des_permuted_block *clear, const uint64_t key56[3],
+                                  uint8_t out[24])
+{
+    des_lanes subkeys[SUBKEY_WORDS];
+    des_lanes keys = {key56[0], key56[1], key56[2], 0};
+    // The constants are loaded from their tables: folded into the code, each
+    // 64-bit one would take three instructions to rebuild instead of a load.
+    const key_group_masks *m = &key_masks;
+    const sbox_lane_words *t = &sbox_lanes_words;
+    __asm__("" : "+r"(m), "+r"(t));
+    expand_key_lanes(m, keys, subkeys, std::make_index_sequence<SUBKEY_WORDS>());
+    des_lanes l = splat((uint64_t)clear->l << 32 | clear->l);
+    des_lanes r = splat((uint64_t)clear->r << 32 | clear->r);
+    for (unsigned round = 0; round < 16; round += 2) {
+        l ^= feistel_lanes(t, r, subkeys[2 * round], subkeys[2 * round + 1]);
+        r ^= feistel_lanes(t, l, subkeys[2 * round + 2], subkeys[2 * round + 3]);
+    }
+    for (int lane = 0; lane < 3; lane++) {
+        uint32_t left = (uint32_t)r[lane], right = (uint32_t)l[lane];
+        final_permutation(left, right);
+        store_be32(out + 8 * lane, left);
+        store_be32(out + 8 * lane + 4, right);
+    }
+    keys = des_lanes{};
+    l = r = des_lanes{};
+    secure_wipe(subkeys, sizeof subkeys);
+    secure_wipe(&keys, sizeof keys);
+}
+
+cpu_choice g_lanes = CPU_CHOICE(CPU_AVX2);
+
+#endif
+
 uint64_t load_key56(const uint8_t key[7])
 {
     uint64_t bits = 0;
@@ -297,4 +442,30 @@ void des_encrypt_block7(const uint8_t clear[8], const uint8_t key[7], uint8_t ou
     des_permuted_block block;
     des_permute_block(clear, &block);
     encrypt_permuted<ALL_KEY_BITS>(&block, load_key56(key), out);
+}
+
+void des_encrypt_permuted_three(const des_permuted_block *clear, const uint8_t key[16],
+                                uint8_t out[24])
+{
+#ifdef VARNOK_DES_LANES
+    if (cpu_choice_active(&g_lanes)) {
+        const uint64_t keys[3] = {load_key56(key), load_key56(key + 7),
+                                  (uint64_t)key[14] << 48 | (uint64_t)key[15] << 40};
+        encrypt_three_lanes(clear, keys, out);
+        return;
+    }
+#endif
+    des_encrypt_permuted7(clear, key, out);
+    des_encrypt_permuted7(clear, key + 7, out + 8);
+    des_encrypt_permuted2(clear, key + 14, out + 16);
+}
+
+int des_lanes_select(int use)
+{
+#ifdef VARNOK_DES_LANES
+    return cpu_choice_select(&g_lanes, use);
+#else
+    (void)use;
+    return 0;
+#endif
 }

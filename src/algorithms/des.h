@@ -27,4 +27,17 @@ void des_encrypt_permuted7(const des_permuted_block *clear, const uint8_t key[7]
 // schedule is cheaper.
 void des_encrypt_permuted2(const des_permuted_block *clear, const uint8_t key[2], uint8_t out[8]);
 
+// The three blocks of an MS-CHAP response: clear under the 7-byte keys
+// key[0..6], key[7..13], and key[14], key[15] followed by five zero bytes,
+// into out[0..7], out[8..15] and out[16..23]. Side by side on AVX2 where
+// the processor has it.
+void des_encrypt_permuted_three(const des_permuted_block *clear, const uint8_t key[16],
+                                uint8_t out[24]);
+
+// For tests and benchmarks: 0 makes des_encrypt_permuted_three compute one
+// block after the other, any other value side by side where supported.
+// Answers the choice now in force. Not to be called while other threads
+// encrypt.
+int des_lanes_select(int use);
+
 #endif

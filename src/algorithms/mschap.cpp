@@ -52,12 +52,9 @@ void nt_password_hash(const uint8_t *password, int len, uint8_t out[16])
 
 void mschap_challenge_response(const uint8_t challenge[8], const uint8_t hash[16], uint8_t out[24])
 {
-    // The third key is the last two hash bytes and five zero bytes.
     des_permuted_block clear;
     des_permute_block(challenge, &clear);
-    des_encrypt_permuted7(&clear, hash, out);
-    des_encrypt_permuted7(&clear, hash + 7, out + 8);
-    des_encrypt_permuted2(&clear, hash + 14, out + 16);
+    des_encrypt_permuted_three(&clear, hash, out);
 }
 
 void lm_challenge_response(const uint8_t challenge[8], const uint8_t *password, int len,
