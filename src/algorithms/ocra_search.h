@@ -4,9 +4,11 @@
 // DataInput blocks ahead of the changing field is kept: ahead of C once
 // per search, ahead of T once per counter value. A candidate of a suite
 // with T then costs the blocks from T's block on and the outer block (two
-// compressions for the usual suites); with SHA-1 on the SHA extensions the
-// two candidates T0 - j and T0 + j run through the two-way compression
-// together. Nothing allocates; every state is wiped before returning.
+// compressions for the usual suites). After the first candidate of a run
+// (T0, or C0 without T) the others go two at a time, T0 - j with T0 + j,
+// through the two-way SHA-1 and SHA-256 compression on the SHA extensions
+// and side by side otherwise. Nothing allocates; every state is wiped
+// before returning.
 #ifndef VARNOK_ALGORITHMS_OCRA_SEARCH_H
 #define VARNOK_ALGORITHMS_OCRA_SEARCH_H
 
