@@ -117,6 +117,9 @@ TEST_P(OcraSearch, EveryHashAndFieldSet)
         {"OCRA-1:HOTP-SHA1-6:QN08", KEY20},
         {"OCRA-1:HOTP-SHA1-4:C-QN08-PSHA512-S512-T1M", KEY20},
         {"OCRA-1:HOTP-SHA512-4:C-QN08-PSHA1-S064-T1M", KEY64},
+        // Without T and too long to copy per candidate: C written in place.
+        {"OCRA-1:HOTP-SHA1-4:C-QN08-PSHA512-S512", KEY20},
+        {"OCRA-1:HOTP-SHA256-4:C-QN08-S256", KEY32},
     };
     for (const auto &c : cases)
         check_search(c.suite, c.key, 3, 8, 1);
