@@ -13,8 +13,8 @@
  *
  * Thread safety: calls on different records may run at the same time,
  * except that set_key must not overlap a call that encodes or decodes
- * a record or makes a new key (update_key and the checks of key-update
- * types).
+ * a record (read_pskc_rec included) or makes a new key (update_key and the
+ * checks of key-update types).
  */
 #ifndef VARNOK_H
 #define VARNOK_H
@@ -329,6 +329,48 @@ VARNOK_API varnok_time_t get_passcode_time(void);
 /* Three-line version banner in a static buffer; do not free or write it.
  * Safe to call from several threads at once. */
 VARNOK_API const char *get_version(void);
+
+/* ---- Key-container import -------------------------------------------- */
+/* A key container (PSKC of RFC 6030 or of its earlier draft dialect, or the
+ * maker's tokenxml) becomes an import handle holding one import record per
+ * token; read_pskc_rec turns each into a token record.  These three answer
+ * 0, 16 (VARNOK_E_IMPORT_ARGUMENT), 500 (VARNOK_E_IMPORT), 501
+ * (VARNOK_E_IMPORT_INDEX) and, from read_pskc_rec, 10 (VARNOK_E_UNSUPPORTED).
+ * Separate handles are independent: imports may run on separate threads at
+ * once (read_pskc_rec still must not overlap set_key). */
+
+/* Reads the container at container_path.  key_path is the caller's key
+ * material: the raw pre-shared key file, the password file (its bytes as
+ * they are, at most 32), or the RSA private key (PEM or PKCS#12) with
+ * key_secret its pass phrase (NULL for none).  A NULL or empty key_path
+ * means the key or password file the container names, looked for in the
+ * container's directory (the working directory when container_path has no
+ * directory part); the container may name only a plain file there.
+ * On 0, *handle is a new import handle, which the caller releases with
+ * uninit_pskc, and *count (when count is not NULL) the number of records.
+ * 16 when container_path or handle is NULL.  500 when the import fails: the
+ * file cannot be read or is no key container, the key material is missing
+ * or wrong, a value or value MAC does not check (or is missing where the
+ * container declares a MAC method), the container is damaged or forged, or
+ * it holds no token; nothing is imported then, nothing stays allocated, and
+ * *handle is NULL. */
+VARNOK_API int init_pskc(const char *container_path, const char *key_path,
+                         const char *key_secret, void **handle, unsigned *count);
+/* Clears all 1704 bytes of rec and fills it with record index of the handle
+ * as a new token record, not assigned and disabled (set_user_login and
+ * enable_token make it usable), with the container's counter, time, card,
+ * PUK, key-update and suite parameters, max_repeat 10 and locks that never
+ * expire; its text form is written into text_area under the record-cipher
+ * key set now, ready to store.  rec->key then holds the token secret in
+ * plain: wipe the record once its text is stored.  16 for a NULL handle or
+ * rec; 501 when index is not below the count (rec untouched); 10 for a
+ * token whose algorithm has no token type here (a PIN key, a tokenxml type
+ * or hash not listed) or whose secret is longer than 64 bytes (rec all
+ * zero); the other records still convert. */
+VARNOK_API int read_pskc_rec(void *handle, pdata *rec, unsigned index);
+/* Releases the handle and every record in it (secrets wiped); the handle is
+ * not used again.  16 for NULL. */
+VARNOK_API int uninit_pskc(void *handle);
 
 #ifdef __cplusplus
 }
