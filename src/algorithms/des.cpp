@@ -388,8 +388,6 @@ DES_AVX2 void encrypt_three_lanes(const des_permuted_block *clear, const uint64_
         store_be32(out + 8 * lane, left);
         store_be32(out + 8 * lane + 4, right);
     }
-    keys = des_lanes{};
-    l = r = des_lanes{};
     secure_wipe(subkeys, sizeof subkeys);
     secure_wipe(&keys, sizeof keys);
 }
@@ -449,9 +447,10 @@ void des_encrypt_permuted_three(const des_permuted_block *clear, const uint8_t k
 {
 #ifdef VARNOK_DES_LANES
     if (cpu_choice_active(&g_lanes)) {
-        const uint64_t keys[3] = {load_key56(key), load_key56(key + 7),
-                                  (uint64_t)key[14] << 48 | (uint64_t)key[15] << 40};
+        uint64_t keys[3] = {load_key56(key), load_key56(key + 7),
+                            (uint64_t)key[14] << 48 | (uint64_t)key[15] << 40};
         encrypt_three_lanes(clear, keys, out);
+        secure_wipe(keys, sizeof keys);
         return;
     }
 #endif
