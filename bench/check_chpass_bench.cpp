@@ -21,9 +21,9 @@ void BM_CheckChpassWrongResponse(benchmark::State &state)
     // Window defaults written back by the first call: 40 counters and 40 steps.
     const double candidates = rv5th_candidates(rec);
     state.counters["candidates"] = candidates;
-    state.counters["per_candidate"] = benchmark::Counter(
-        candidates * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_candidate"] =
+        benchmark::Counter(candidates * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CheckChpassWrongResponse);
 

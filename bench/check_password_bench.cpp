@@ -78,8 +78,8 @@ void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates,
                    bool in_compressions = false)
 {
     run_wrong(
-        state, type, candidates,
-        [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); }, in_compressions);
+        state, type, candidates, [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); },
+        in_compressions);
 }
 
 // The same window through MS-CHAP with the NT hash: per candidate an MD4
@@ -89,11 +89,14 @@ void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates,
 {
     static const unsigned char challenge[8] = {0x10, 0x2d, 0xb5, 0xdf, 0x08, 0x5d, 0x30, 0x41};
     unsigned char response[50] = {7, 1}; // identifier, NT flag; no response matches
-    run_wrong(state, type, candidates, [&](pdata *rec) {
-        uint8_t pw_hash[16], session_key[16];
-        return check_mschap_pass(NOW, rec, 0, challenge, sizeof challenge, response,
-                                 sizeof response, pw_hash, session_key);
-    }, in_compressions);
+    run_wrong(
+        state, type, candidates,
+        [&](pdata *rec) {
+            uint8_t pw_hash[16], session_key[16];
+            return check_mschap_pass(NOW, rec, 0, challenge, sizeof challenge, response,
+                                     sizeof response, pw_hash, session_key);
+        },
+        in_compressions);
 }
 
 void BM_check_password_hotp_wrong(benchmark::State &state)

@@ -107,15 +107,9 @@ void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
         benchmark::DoNotOptimize(ocra_verify(h, WINDOW, WINDOW, "xxxxxx"));
     };
     switch (state.range(0)) {
-    case 0:
-        run_per_compression<sha1_compressions>(state, CANDIDATES, search);
-        break;
-    case 1:
-        run_per_compression<sha256_compressions>(state, CANDIDATES, search);
-        break;
-    default:
-        run_per_compression<sha512_compressions>(state, CANDIDATES, search);
-        break;
+    case 0: run_per_compression<sha1_compressions>(state, CANDIDATES, search); break;
+    case 1: run_per_compression<sha256_compressions>(state, CANDIDATES, search); break;
+    default: run_per_compression<sha512_compressions>(state, CANDIDATES, search); break;
     }
     state.SetLabel(suite);
     ocra_free(h);

@@ -43,8 +43,8 @@ Handle at(const std::string &suite, const std::string &key, uint64_t c, uint64_t
 }
 
 // Every candidate of the windows in search order, with its own response.
-std::vector<Candidate> candidates(const std::string &suite, const std::string &key,
-                                  uint32_t cw, uint32_t tw)
+std::vector<Candidate> candidates(const std::string &suite, const std::string &key, uint32_t cw,
+                                  uint32_t tw)
 {
     Handle probe = at(suite, key, C0, T0);
     uint32_t counters = ocra_has_counter(probe.get()) ? cw + 1 : 1;
@@ -58,8 +58,8 @@ std::vector<Candidate> candidates(const std::string &suite, const std::string &k
         }
         for (uint64_t t : times) {
             Handle h = at(suite, key, c, t);
-            v.push_back({ocra_has_counter(probe.get()) ? c : 0,
-                         ocra_has_time(probe.get()) ? t : 0, compute_text(OCRA, h.get())});
+            v.push_back({ocra_has_counter(probe.get()) ? c : 0, ocra_has_time(probe.get()) ? t : 0,
+                         compute_text(OCRA, h.get())});
         }
     }
     return v;

@@ -30,7 +30,13 @@ struct cpu_choice {
     std::atomic<int> use;
 };
 
-#define CPU_CHOICE(need) {(need), {-1}}
+#define CPU_CHOICE(need)                                                                           \
+    {                                                                                              \
+        (need),                                                                                    \
+        {                                                                                          \
+            -1                                                                                     \
+        }                                                                                          \
+    }
 
 // 1 when the processor has what the choice needs, else 0.
 inline int cpu_choice_supported(const cpu_choice *c)

@@ -91,17 +91,14 @@ int parse_pst_token(const suite_token *t, ocra_suite *s)
     if (t->length == 0)
         return -1;
     switch (lower(t->start[0])) {
-    case 'p':
-        return parse_pin_token(t, s);
-    case 's':
-        return parse_session_token(t, s);
+    case 'p': return parse_pin_token(t, s);
+    case 's': return parse_session_token(t, s);
     case 't':
         if (parse_time_token(t, &s->time_step) != 0)
             return -1;
         s->has_time = 1;
         return 0;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -109,24 +106,17 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
 {
     ocra_suite *s = static_cast<ocra_suite *>(context);
     switch (position) {
-    case 1:
-        return suite_token_is(t, "OCRA") ? 0 : -1;
-    case 2:
-        return 0; // the version is not checked
-    case 3:
-        return suite_token_is(t, "HOTP") ? 0 : -1;
-    case 4:
-        return parse_hash_token(t, &s->hash_id);
-    case 5:
-        return parse_digits_token(t, &s->digits);
-    case 6:
-        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
+    case 1: return suite_token_is(t, "OCRA") ? 0 : -1;
+    case 2: return 0; // the version is not checked
+    case 3: return suite_token_is(t, "HOTP") ? 0 : -1;
+    case 4: return parse_hash_token(t, &s->hash_id);
+    case 5: return parse_digits_token(t, &s->digits);
+    case 6: return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 7:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
         return parse_pst_token(t, s);
-    default:
-        return parse_pst_token(t, s);
+    default: return parse_pst_token(t, s);
     }
 }
 

@@ -349,11 +349,8 @@ int ocra_search(const ocra_search_input *in, const challenge_window *w, const ho
                 const char *response)
 {
     switch (key->hash_id) {
-    case HASH_ID_SHA256:
-        return search<sha256_hash>(in, w, key, response);
-    case HASH_ID_SHA512:
-        return search<sha512_hash>(in, w, key, response);
-    default:
-        return search<sha1_hash>(in, w, key, response);
+    case HASH_ID_SHA256: return search<sha256_hash>(in, w, key, response);
+    case HASH_ID_SHA512: return search<sha512_hash>(in, w, key, response);
+    default: return search<sha1_hash>(in, w, key, response);
     }
 }

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct sha1_context {
-    uint64_t total[2];    // bytes absorbed: total[0] mod 2^32, carries in total[1]
-    uint64_t state[5];    // chaining words, each below 2^32
-    uint8_t buffer[64];   // unfinished block
-    uint8_t ipad[64];     // HMAC key ^ 0x36
-    uint8_t opad[64];     // HMAC key ^ 0x5c
+    uint64_t total[2];  // bytes absorbed: total[0] mod 2^32, carries in total[1]
+    uint64_t state[5];  // chaining words, each below 2^32
+    uint8_t buffer[64]; // unfinished block
+    uint8_t ipad[64];   // HMAC key ^ 0x36
+    uint8_t opad[64];   // HMAC key ^ 0x5c
 };
 
 void sha1_init(sha1_context *ctx);
@@ -28,8 +28,8 @@ void sha1_hmac_final(sha1_context *ctx, uint8_t out[20]);
 
 // One-shot forms; out_len may be NULL, else it receives 20.
 void sha1(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
-void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-               uint8_t *out, uint32_t *out_len);
+void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+               uint32_t *out_len);
 
 // One SHA-1 compression of a raw 64-byte block from the initial values, no
 // padding and no length; out gets the five state words big-endian.

@@ -29,23 +29,19 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
 {
     sm3ocra_suite *s = static_cast<sm3ocra_suite *>(context);
     switch (position) {
-    case 1:
-        return suite_token_is(t, "OTP") ? 0 : -1;
+    case 1: return suite_token_is(t, "OTP") ? 0 : -1;
     case 2:
         if (!suite_token_is(t, "SM3"))
             return -1;
         s->hash_id = HASH_ID_SM3;
         return 0;
-    case 3:
-        return parse_digits_token(t, &s->digits);
-    case 4:
-        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
+    case 3: return parse_digits_token(t, &s->digits);
+    case 4: return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 5:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
         break;
-    default:
-        break;
+    default: break;
     }
     if (parse_time_token(t, &s->time_step) != 0)
         return -1;
@@ -100,8 +96,8 @@ int try_candidate(void *context, uint64_t counter, uint64_t time)
     h->c = static_cast<uint32_t>(counter);
     h->t = time;
     sm3_otp_fields(&sc->keyed, h->suite.has_time ? &h->t : nullptr,
-                   h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len,
-                   h->suite.digits, sc->text);
+                   h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len, h->suite.digits,
+                   sc->text);
     return ct_streq(sc->text, sc->response);
 }
 

@@ -94,8 +94,8 @@ uint32_t sm3_otp_c(const uint8_t *key, uint32_t key_len, uint64_t counter, uint3
     return sm3_otp(key, key_len, nullptr, &c, nullptr, 0, digits, out);
 }
 
-uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                    uint32_t step, uint32_t digits, char *out)
+uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                    uint32_t digits, char *out)
 {
     uint64_t t = otp_time_steps(now, t0, step);
     return sm3_otp(key, key_len, &t, nullptr, nullptr, 0, digits, out);
@@ -107,8 +107,8 @@ uint32_t sm3_otp_counter(const uint8_t *key, uint32_t key_len, uint32_t c, uint3
     return sm3_otp(key, key_len, nullptr, &c, nullptr, 0, digits, out);
 }
 
-uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                  uint32_t step, uint32_t digits, char *out)
+uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                  uint32_t digits, char *out)
 {
     uint8_t msg[VX_MAX_KEY + 8];
     uint32_t len = vx_message(key, key_len, otp_time_steps(now, t0, step), msg);

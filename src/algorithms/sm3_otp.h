@@ -32,14 +32,14 @@ uint32_t sm3_otp_t(const uint8_t *key, uint32_t key_len, uint64_t t, uint32_t ha
 uint32_t sm3_otp_c(const uint8_t *key, uint32_t key_len, uint64_t counter, uint32_t hash_id,
                    uint32_t digits, char *out);
 
-uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                    uint32_t step, uint32_t digits, char *out);
+uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                    uint32_t digits, char *out);
 uint32_t sm3_otp_counter(const uint8_t *key, uint32_t key_len, uint32_t c, uint32_t digits,
                          char *out);
 
 // RFC 4226 dynamic truncation on the plain SM3 of the key (cut to 128
 // bytes) followed by T as 8 bytes big-endian.
-uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                  uint32_t step, uint32_t digits, char *out);
+uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                  uint32_t digits, char *out);
 
 #endif
