@@ -49,8 +49,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, Crc16, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param ? "clmul" : "portable");
+                         [](const ::testing::TestParamInfo<int> &path) {
+                             return std::string(path.param ? "clmul" : "portable");
                          });
 
 TEST_P(Crc16, CheckValue)
