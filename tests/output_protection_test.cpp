@@ -545,6 +545,11 @@ TEST(XmlText, Escaping)
         {"tab\tline\ncr\r", true},   {"del\x7f", true},           {"bell\x07", false},
         {"unit\x1f", false},         {std::string("nul\0x", 5), false}, {"esc\x1b[0m", false},
         {"\xef\xbf\xbd", true},
+        // UTF-8 that a reader accepts, and bytes that would make the document unreadable
+        {"\xf0\x9f\x94\x91 \xe4\xb8\xad", true},  {"latin1 caf\xe9", false},
+        {"cut \xe4\xb8", false},             {"overlong \xc0\xaf", false},
+        {"surrogate \xed\xa0\x80", false},  {"noncharacter \xef\xbf\xbe", false},
+        {"beyond \xf4\x90\x80\x80", false}, {"stray \x80", false},
     };
     for (const Check &c : checks) {
         EXPECT_EQ(xml_chars_allowed(c.text), c.allowed) << c.text;

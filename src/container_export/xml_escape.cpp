@@ -1,5 +1,7 @@
 #include "container_export/xml_escape.h"
 
+#include <cstdint>
+
 std::string xml_escape_value(std::string_view text)
 {
     std::string out;
@@ -30,10 +32,44 @@ std::string xml_escape_value(std::string_view text)
 
 bool xml_chars_allowed(std::string_view text)
 {
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u < 0x80) {
+            if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+                return false;
+            ++i;
+            continue;
+        }
+        // A multi-byte UTF-8 sequence: the shortest form of a scalar value
+        // that XML allows (no surrogates, no U+FFFE or U+FFFF).
+        std::size_t len;
+        uint32_t cp;
+        if (u >= 0xc2 && u <= 0xdf) {
+            len = 2;
+            cp = u & 0x1f;
+        } else if (u >= 0xe0 && u <= 0xef) {
+            len = 3;
+            cp = u & 0x0f;
+        } else if (u >= 0xf0 && u <= 0xf4) {
+            len = 4;
+            cp = u & 0x07;
+        } else {
             return false;
+        }
+        if (n - i < len)
+            return false;
+        for (std::size_t k = 1; k < len; k++) {
+            const unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xc0) != 0x80)
+                return false;
+            cp = cp << 6 | (c & 0x3f);
+        }
+        const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp == 0xfffe ||
+            cp == 0xffff)
+            return false;
+        i += len;
     }
     return true;
 }

@@ -11,9 +11,10 @@
 // as they are.
 std::string xml_escape_value(std::string_view text);
 
-// False when text holds a control character that XML 1.0 forbids (a byte
-// below 0x20 other than tab, line feed and carriage return): no escape can
-// write it, so the value must be refused.
+// False when text is not UTF-8 that XML 1.0 can carry: a control byte below
+// 0x20 other than tab, line feed and carriage return, a malformed or
+// overlong sequence, a surrogate, U+FFFE or U+FFFF. No escape can write
+// those, so the value must be refused.
 bool xml_chars_allowed(std::string_view text);
 
 // xml_escape_value into out when xml_chars_allowed; false (out untouched)

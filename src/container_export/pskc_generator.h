@@ -1,0 +1,40 @@
+// The PSKC generator: a key container built from import records, its
+// secrets protected as the caller asks, written in the draft dialect or in
+// the RFC 6030 form. Tokens whose parameters equal their kind's standard
+// set refer to a shared key profile instead of carrying them.
+#ifndef VARNOK_CONTAINER_EXPORT_PSKC_GENERATOR_H
+#define VARNOK_CONTAINER_EXPORT_PSKC_GENERATOR_H
+
+#include "container_import/import_records.h"
+#include "container_import/kc_model.h"
+
+// Writes the records start .. start + count - 1 (as far as the list
+// reaches) to container_path. protection_type: 0 none; 1-4 a pre-shared key
+// (tripledes-cbc, aes128-cbc, aes192-cbc, aes256-cbc); 5 the RSA key of the
+// certificate file at key_path; 6-9 a password with PBKDF2 and the same four
+// ciphers, RFC 6030 form only. key_path names the key or password file to
+// use; NULL or empty makes one named by key_file_name beside the container
+// (in the working directory for a path without separator). rfc6030 non-zero
+// writes the RFC 6030 form, else the draft dialect.
+//
+// KC_OK, also with nothing written when start is beyond the list or count
+// is 0. KC_NO_RECORDS for no or an empty list; KC_NO_PATH; KC_CIPHER_UNSUITED
+// for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
+// in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
+// KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
+// then the codes of the key set-up, of a secret's protection and of the
+// writer. A record that cannot be a token (no serial, no or a non-hex
+// secret, a kind other than 1, 2 and 64 to 76) is left out. On any failure
+// no container is written and a key or password file made by the call is
+// removed again.
+int generate_pskc(const char *container_path, unsigned protection_type, const char *key_path,
+                  const pskc_record_list *records, int rfc6030, unsigned start, unsigned count);
+
+// A new device with the record's one key, or NULL: for a record that cannot
+// be a token (*failure KC_OK), or when protecting its secret failed
+// (*failure that code; failure may be NULL). May add the kind's profile to
+// the container; sets the container's MAC algorithm once a secret is
+// encrypted under protection modes 1 and 2.
+pskc_device *build_key_package(key_container *kc, const pskc_record *r, int *failure = nullptr);
+
+#endif

@@ -1,0 +1,634 @@
+#include "container_export/pskc_writer.h"
+
+#include "algorithms/secure_memory.h"
+#include "container_export/generator_common.h"
+#include "container_export/xml_escape.h"
+#include "container_import/result_codes.h"
+#include "utlib/private_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr char DEFAULT_MANUFACTURER[] = "Veltrax";
+constexpr char DRAFT_NAMESPACE_PREFIX[] = KEYPROV_PSKC_NAMESPACE ":";
+
+bool present(const char *text)
+{
+    return text != nullptr && text[0] != '\0';
+}
+
+// Exact byte equality of two present texts; an absent text equals nothing.
+bool same_text(const char *a, const char *b)
+{
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// Appends to one block of the document. Texts and attribute values go in
+// escaped; one that XML cannot carry marks the block as unwritable.
+class Block {
+public:
+    explicit Block(std::string &out) : out_(out) {}
+
+    bool ok() const { return ok_; }
+
+    Block &indent(int n)
+    {
+        out_.append(static_cast<std::size_t>(n), ' ');
+        return *this;
+    }
+    Block &raw(std::string_view text)
+    {
+        out_ += text;
+        return *this;
+    }
+    Block &text(std::string_view text)
+    {
+        if (xml_chars_allowed(text))
+            out_ += xml_escape_value(text);
+        else
+            ok_ = false;
+        return *this;
+    }
+    Block &attr(const char *name, std::string_view value)
+    {
+        raw(" ").raw(name).raw("=\"").text(value).raw("\"");
+        return *this;
+    }
+    Block &attr_if(const char *name, const char *value)
+    {
+        if (present(value))
+            attr(name, value);
+        return *this;
+    }
+    Block &number_attr(const char *name, uint32_t value)
+    {
+        return attr(name, std::to_string(value));
+    }
+    void line(int n, std::string_view text) { indent(n).raw(text).raw("\n"); }
+    // A text element on one line, only for a present text.
+    void element(int n, const char *name, const char *value)
+    {
+        if (!present(value))
+            return;
+        indent(n).raw("<").raw(name).raw(">").text(value).raw("</").raw(name).raw(">\n");
+    }
+
+private:
+    std::string &out_;
+    bool ok_ = true;
+};
+
+int block_result(const Block &b)
+{
+    return b.ok() ? KC_OK : KC_TEXT_UNWRITABLE;
+}
+
+struct data_slot {
+    int slot;
+    const char *name;
+};
+
+// The order of the value elements in every Data element.
+const data_slot data_order[] = {
+    {DV_SECRET, "Secret"},
+    {DV_COUNTER, "Counter"},
+    {DV_TIME, "Time"},
+    {DV_TIME_INTERVAL, "TimeInterval"},
+    {DV_TIME_DRIFT, "TimeDrift"},
+    {DV_PUK_INTERVAL, "PUKInterval"},
+    {DV_PUK2_INTERVAL, "PUK2Interval"},
+    {DV_UP_RESP_LEN, "UpRespLen"},
+    {DV_NUMBER, "Number"},
+    {DV_RCOUNTER, "RCounter"},
+    {DV_CCOUNTER, "CCounter"},
+    {DV_ROW_START, "RowStart"},
+    {DV_COL_START, "ColStart"},
+    {DV_PUK_MODE, "PUKMode"},
+    {DV_PUK_LEN, "PUKLen"},
+    {DV_PUK2_MODE, "PUK2Mode"},
+    {DV_PUK2_LEN, "PUK2Len"},
+    {DV_UPDATE_MODE, "UpdateMode"},
+    {DV_UPDATE_LIMIT, "UpdateLimit"},
+    {DV_MAX_COUNTER, "MaxCounter"},
+};
+
+struct usage_attribute {
+    uint32_t flag;
+    const char *name;
+};
+
+const usage_attribute usage_attributes[] = {
+    {USAGE_OTP, "OTP"},         {USAGE_CR, "CR"},         {USAGE_INTEGRITY, "Integrity"},
+    {USAGE_ENCRYPT, "Encrypt"}, {USAGE_UNLOCK, "Unlock"}, {USAGE_HAOTP, "HAOTP"},
+    {USAGE_UNLOCK2, "Unlock2"}, {USAGE_UPDATE, "Update"},
+};
+
+enum { KNOWN_USAGE_FLAGS = 0xFF, KNOWN_PIN_USAGE_MODES = 0x0F, PIN_VALUE_NOT_GIVEN = 0xFFFFFFFFu };
+
+// Which code a failing Usage child answers: its own, KC_BAD_FORMAT for the
+// HA response format only, or KC_BAD_FORMAT for all of them.
+enum usage_failure { OWN_CODES, HA_AS_FORMAT, ALL_AS_FORMAT };
+
+// The Usage element with its formats, at indentation n.
+int write_usage_block(key_usage *usage, int n, std::string &out, usage_failure failure)
+{
+    std::string line;
+    int rc = write_usage(usage->flags, line);
+    if (rc != KC_OK)
+        return failure == ALL_AS_FORMAT ? KC_BAD_FORMAT : rc;
+    Block b(out);
+    b.indent(n).raw(line);
+    if ((usage->flags & USAGE_CR) != 0) {
+        rc = write_challenge_format(&usage->challenge, line);
+        if (rc != KC_OK)
+            return failure == ALL_AS_FORMAT ? KC_BAD_FORMAT : rc;
+        b.indent(n + 4).raw(line);
+    }
+    if ((usage->flags & USAGE_HAOTP) != 0) {
+        rc = write_response_format(&usage->ha_response, line, 1);
+        if (rc != KC_OK)
+            return failure == OWN_CODES ? rc : KC_BAD_FORMAT;
+        b.indent(n + 4).raw(line);
+    }
+    rc = write_response_format(&usage->response, line, 0);
+    if (rc != KC_OK)
+        return failure == ALL_AS_FORMAT ? KC_BAD_FORMAT : rc;
+    b.indent(n + 4).raw(line);
+    b.line(n, "</Usage>");
+    return KC_OK;
+}
+
+// Appends the output of a child writer, or answers its failure.
+template <typename Writer>
+int append_child(std::string &out, Writer &&writer)
+{
+    std::string part;
+    const int rc = writer(part);
+    if (rc == KC_OK)
+        out += part;
+    return rc;
+}
+
+int write_document(key_container *kc, std::string &doc)
+{
+    const std::string version = kc->version[0] != '\0' ? kc->version : "1.0";
+    Block b(doc);
+    b.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    b.raw("<KeyContainer").attr("Version", version).attr_if("xml:id", kc->id);
+    b.attr("xmlns", std::string(DRAFT_NAMESPACE_PREFIX) + version);
+    if (kc->protection.mode == PROTECT_PSK || kc->protection.mode == PROTECT_PUBLIC_KEY)
+        b.raw("\n  xmlns:ds=\"" XMLDSIG_NAMESPACE "\"\n  xmlns:xenc=\"" XMLENC_NAMESPACE "\">");
+    else
+        b.raw(">");
+    b.raw("\n");
+    if (!b.ok())
+        return KC_TEXT_UNWRITABLE;
+
+    std::string part;
+    int rc = write_encryption_key(kc, part);
+    if (rc != KC_OK)
+        return rc;
+    if (!part.empty())
+        doc += part + "\n";
+    rc = write_mac_algorithm(kc, part);
+    if (rc != KC_OK)
+        return rc;
+    if (!part.empty())
+        doc += part + "\n";
+
+    if (kc->key_properties != nullptr)
+        for (key_properties *kp : *kc->key_properties) {
+            rc = append_child(
+                doc, [&](std::string &o) { return write_key_properties(&kc->protection, kp, o); });
+            if (rc != KC_OK)
+                return rc;
+        }
+    if (kc->devices != nullptr)
+        for (pskc_device *device : *kc->devices) {
+            rc = append_child(doc, [&](std::string &o) {
+                return write_pskc_device(&kc->protection, device, o, kc->key_properties);
+            });
+            if (rc != KC_OK)
+                return rc;
+        }
+    doc += "</KeyContainer>";
+    return KC_OK;
+}
+
+void wipe_text(std::string &text)
+{
+    secure_wipe(text.data(), text.size());
+    text.clear();
+}
+
+} // namespace
+
+const char *algorithm_uri(uint32_t kind)
+{
+    const char *id = algorithm_kind_identifier(kind);
+    return id != nullptr ? id : "";
+}
+
+const char *enc_method_uri(int cipher)
+{
+    const char *id = cipher_identifier(cipher);
+    return id != nullptr ? id : "";
+}
+
+const char *encoding_name(uint32_t encoding)
+{
+    static const char *const names[] = {"DECIMAL", "HEXADECIMAL", "ALPHANUMERIC",
+                                        "BASE64",  "BINARY",      "ALPHA"};
+    return encoding < sizeof names / sizeof names[0] ? names[encoding] : "";
+}
+
+int check_key_container(const key_container *kc)
+{
+    if (kc->version[0] != '\0' && check_pskc_version(kc->version) != 0)
+        return KC_BAD_VERSION;
+    if (kc->protection.mode != PROTECT_NONE && kc->protection.mode != PROTECT_PSK &&
+        kc->protection.mode != PROTECT_PUBLIC_KEY)
+        return KC_MODE_UNSUPPORTED;
+    if (kc->mac_algorithm > MAC_HMAC_SHA1)
+        return KC_BAD_MAC_ALGORITHM;
+    return KC_OK;
+}
+
+int write_pskc_file(key_container *kc, const char *path)
+{
+    if (kc == nullptr)
+        return KC_NO_RECORD;
+    if (!present(path))
+        return KC_NO_PATH;
+    int rc = check_key_container(kc);
+    if (rc != KC_OK)
+        return rc;
+    // The whole document first: a failing block leaves no file behind.
+    std::string doc;
+    rc = write_document(kc, doc);
+    if (rc == KC_OK && !write_private_file(path, doc, 0600))
+        rc = errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO ? KC_FILE_WRITE
+                                                                                  : KC_FILE_OPEN;
+    wipe_text(doc);
+    return rc;
+}
+
+int write_encryption_key(const key_container *kc, std::string &out)
+{
+    out.clear();
+    Block b(out);
+    switch (kc->protection.mode) {
+    case PROTECT_NONE: return KC_OK;
+    case PROTECT_PSK:
+        b.line(4, "<EncryptionKey>");
+        b.indent(8).raw("<ds:KeyName>");
+        b.text(kc->protection.key_name != nullptr ? kc->protection.key_name : "");
+        b.raw("</ds:KeyName>\n");
+        b.indent(4).raw("</EncryptionKey>");
+        return block_result(b);
+    case PROTECT_PUBLIC_KEY:
+        b.line(4, "<EncryptionKey>");
+        b.line(8, "<ds:X509Data>");
+        b.indent(12).raw("<ds:X509Certificate>");
+        b.text(kc->protection.certificate != nullptr ? kc->protection.certificate : "");
+        b.raw("</ds:X509Certificate>\n");
+        b.line(8, "</ds:X509Data>");
+        b.indent(4).raw("</EncryptionKey>");
+        return block_result(b);
+    default: return KC_MODE_UNSUPPORTED;
+    }
+}
+
+int write_mac_algorithm(const key_container *kc, std::string &out)
+{
+    out.clear();
+    if (kc->mac_algorithm == MAC_NONE)
+        return KC_OK;
+    if (kc->mac_algorithm != MAC_HMAC_SHA1)
+        return KC_BAD_MAC_ALGORITHM;
+    out = "    <MACAlgorithm>\n        " XMLDSIG_HMAC_SHA1 "\n    </MACAlgorithm>";
+    return KC_OK;
+}
+
+int write_key_properties(const kc_protection *p, key_properties *kp, std::string &out)
+{
+    out.clear();
+    if (kp == nullptr)
+        return KC_BAD_KEY_PROPERTIES;
+    if (!present(kp->id))
+        return KC_NO_PROPERTIES_ID;
+    const char *uri = algorithm_uri(kp->algorithm_kind);
+    if (uri[0] == '\0')
+        return KC_NO_ALGORITHM_ID;
+
+    Block b(out);
+    b.indent(4).raw("<KeyProperties").attr("xml:id", kp->id).attr("KeyAlgorithm", uri);
+    b.attr_if("CRSuite", kp->cr_suite).attr_if("SigSuite", kp->sig_suite);
+    b.attr_if("HASuite", kp->ha_suite).raw(">\n");
+    b.element(8, "Issuer", kp->issuer);
+    int rc = KC_OK;
+    if (kp->usage.flags != 0) {
+        rc = write_usage_block(&kp->usage, 8, out, ALL_AS_FORMAT);
+        if (rc != KC_OK)
+            return rc;
+    }
+    b.element(8, "KeyProfileId", kp->key_profile_id);
+    b.element(8, "MasterKeyId", kp->master_key_id);
+    rc = append_child(out, [&](std::string &o) { return write_data_item(p, kp->data, o); });
+    if (rc != KC_OK)
+        return rc;
+    rc = append_child(out, [&](std::string &o) { return write_pin_policy(&kp->pin, o); });
+    if (rc != KC_OK)
+        return rc;
+    b.element(8, "StartDate", kp->start_date);
+    b.element(8, "ExpiryDate", kp->expiry_date);
+    b.line(4, "</KeyProperties>");
+    return block_result(b);
+}
+
+int write_pskc_device(const kc_protection *p, pskc_device *device, std::string &out,
+                      const key_properties_list *properties)
+{
+    out.clear();
+    if (device == nullptr)
+        return KC_NO_DEVICE;
+    Block b(out);
+    b.line(4, "<Device>");
+    if (present(device->serial_no)) {
+        b.line(8, "<DeviceInfo>");
+        b.element(12, "Manufacturer",
+                  present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER);
+        b.element(12, "SerialNo", device->serial_no);
+        b.element(12, "Model", device->model);
+        b.element(12, "IssueNo", device->issue_no);
+        b.element(12, "ExpiryDate", device->expiry_date);
+        b.element(12, "StartDate", device->start_date);
+        b.line(8, "</DeviceInfo>");
+    }
+    if (device->keys != nullptr)
+        for (pskc_key *key : *device->keys) {
+            const int rc = append_child(out, [&](std::string &o) {
+                return write_key_with_properties(p, key, o, properties);
+            });
+            if (rc != KC_OK)
+                return rc;
+        }
+    // The draft reader knows the device's user as User.
+    b.element(8, "User", device->user_id);
+    b.line(4, "</Device>");
+    return block_result(b);
+}
+
+int write_key_with_properties(const kc_protection *p, pskc_key *key, std::string &out,
+                              const key_properties_list *properties)
+{
+    out.clear();
+    const key_properties *kp =
+        key != nullptr ? find_key_properties(properties, key->key_properties) : nullptr;
+    if (kp == nullptr)
+        return write_key(p, key, out);
+    if (!present(key->id) || key->usage.flags > KNOWN_USAGE_FLAGS ||
+        key->pin.usage_mode > KNOWN_PIN_USAGE_MODES || kp->usage.flags > KNOWN_USAGE_FLAGS ||
+        kp->pin.usage_mode > KNOWN_PIN_USAGE_MODES)
+        return KC_BAD_KEY;
+
+    Block b(out);
+    b.indent(8).raw("<Key").attr("KeyId", key->id).attr("KeyProperties", key->key_properties);
+    if (key->algorithm_kind != kp->algorithm_kind) {
+        const char *uri = algorithm_uri(key->algorithm_kind);
+        if (uri[0] == '\0')
+            return KC_NO_ALGORITHM_ID;
+        b.attr("KeyAlgorithm", uri);
+    }
+    b.raw(">\n");
+    if (!same_text(key->issuer, kp->issuer))
+        b.element(12, "Issuer", key->issuer);
+    int rc = KC_OK;
+    if (key->usage.flags != 0 && key->usage.flags != kp->usage.flags) {
+        rc = write_usage_block(&key->usage, 12, out, OWN_CODES);
+        if (rc != KC_OK)
+            return rc;
+    }
+    if (!same_text(key->key_profile_id, kp->key_profile_id))
+        b.element(12, "KeyProfileId", key->key_profile_id);
+    if (!same_text(key->master_key_id, kp->master_key_id))
+        b.element(12, "MasterKeyId", key->master_key_id);
+    b.element(12, "FriendlyName", key->friendly_name);
+    if (key->data != nullptr && !key->data->empty()) {
+        if (kp->data != nullptr)
+            for (std::size_t i = 0; i < key->data->size() && i < kp->data->size(); i++) {
+                data_item *own = (*key->data)[i];
+                const data_item *inherited = (*kp->data)[i];
+                if (own == nullptr || inherited == nullptr)
+                    continue;
+                for (int slot = 0; slot < DATA_VALUE_COUNT; slot++)
+                    drop_inherited_key_fields(own->values[slot], inherited->values[slot]);
+            }
+        rc = append_child(out, [&](std::string &o) { return write_data_item(p, key->data, o); });
+        if (rc != KC_OK)
+            return rc;
+    }
+    if (present(key->pin.pin_key_id) && !same_text(key->pin.pin_key_id, kp->pin.pin_key_id)) {
+        rc = append_child(out, [&](std::string &o) { return write_pin_policy(&key->pin, o); });
+        if (rc != KC_OK)
+            return rc;
+    }
+    if (!same_text(key->start_date, kp->start_date))
+        b.element(12, "StartDate", key->start_date);
+    if (!same_text(key->expiry_date, kp->expiry_date))
+        b.element(12, "ExpiryDate", key->expiry_date);
+    b.line(8, "</Key>");
+    return block_result(b);
+}
+
+int write_key(const kc_protection *p, pskc_key *key, std::string &out)
+{
+    out.clear();
+    if (key == nullptr || !present(key->id) || key->usage.flags > KNOWN_USAGE_FLAGS ||
+        key->pin.usage_mode > KNOWN_PIN_USAGE_MODES)
+        return KC_BAD_KEY;
+
+    Block b(out);
+    b.indent(8).raw("<Key").attr("KeyId", key->id);
+    b.attr_if("KeyAlgorithm", algorithm_uri(key->algorithm_kind));
+    b.attr_if("CRSuite", key->cr_suite).attr_if("SigSuite", key->sig_suite);
+    b.attr_if("HASuite", key->ha_suite).attr_if("KeyProperties", key->key_properties);
+    b.raw(">\n");
+    b.element(12, "Issuer", key->issuer);
+    int rc = write_usage_block(&key->usage, 12, out, HA_AS_FORMAT);
+    if (rc != KC_OK)
+        return rc;
+    b.element(12, "KeyProfileId", key->key_profile_id);
+    b.element(12, "MasterKeyId", key->master_key_id);
+    b.element(12, "FriendlyName", key->friendly_name);
+    rc = append_child(out, [&](std::string &o) { return write_data_item(p, key->data, o); });
+    if (rc != KC_OK)
+        return rc;
+    rc = append_child(out, [&](std::string &o) { return write_pin_policy(&key->pin, o); });
+    if (rc != KC_OK)
+        return rc;
+    b.element(12, "StartDate", key->start_date);
+    b.element(12, "ExpiryDate", key->expiry_date);
+    b.line(8, "</Key>");
+    return block_result(b);
+}
+
+int write_data_item(const kc_protection *p, const data_list *list, std::string &out)
+{
+    out.clear();
+    if (list == nullptr)
+        return KC_OK;
+    Block b(out);
+    for (const data_item *item : *list) {
+        if (item == nullptr)
+            continue;
+        b.line(12, "<Data>");
+        for (const data_slot &s : data_order) {
+            const int rc = append_child(out, [&](std::string &o) {
+                return write_data_value(p, item->values[s.slot], s.name, o);
+            });
+            if (rc != KC_OK)
+                return rc;
+        }
+        b.line(12, "</Data>");
+    }
+    return KC_OK;
+}
+
+int write_data_value(const kc_protection *p, const data_value *value, const char *name,
+                     std::string &out)
+{
+    out.clear();
+    if (value == nullptr || !present(value->value))
+        return KC_OK;
+    Block b(out);
+    b.indent(12).raw("<").raw(name).raw(">\n");
+    if (value->encrypted != 0) {
+        const int mode = p != nullptr ? p->mode : PROTECT_NONE;
+        if (mode == PROTECT_PASSWORD || mode == PROTECT_INVALID)
+            return KC_MODE_UNSUPPORTED;
+        const char *uri = enc_method_uri(p != nullptr ? p->cipher : CIPHER_NONE);
+        if (uri[0] == '\0')
+            return KC_BAD_ENC_METHOD;
+        b.indent(16).raw("<EncryptedValue").attr_if("Id", value->id).raw(">\n");
+        b.indent(20).raw("<xenc:EncryptionMethod").attr("Algorithm", uri).raw("/>\n");
+        b.line(20, "<xenc:CipherData>");
+        b.indent(24).raw("<xenc:CipherValue>").text(value->value).raw("</xenc:CipherValue>\n");
+        b.line(20, "</xenc:CipherData>");
+        b.line(16, "</EncryptedValue>");
+    } else {
+        b.indent(16).raw("<PlainValue>").text(value->value).raw("</PlainValue>\n");
+    }
+    b.element(16, "ValueMAC", value->value_mac);
+    b.indent(12).raw("</").raw(name).raw(">\n");
+    return block_result(b);
+}
+
+int write_usage(uint32_t flags, std::string &out)
+{
+    out.clear();
+    if (flags == 0) {
+        out = "<Usage>\n";
+        return KC_OK;
+    }
+    if ((flags & KNOWN_USAGE_FLAGS) == 0)
+        return KC_BAD_KEY;
+    out = "<Usage";
+    for (const usage_attribute &a : usage_attributes)
+        if ((flags & a.flag) != 0)
+            out += std::string(" ") + a.name + "=\"true\"";
+    out += ">\n";
+    return KC_OK;
+}
+
+int write_challenge_format(challenge_format *format, std::string &out)
+{
+    out.clear();
+    const char *name = encoding_name(format->encoding);
+    if (name[0] == '\0')
+        return KC_BAD_KEY;
+    if (format->min == 0)
+        format->min = 4;
+    if (format->max == 0)
+        format->max = 8;
+    if (format->min > format->max)
+        return KC_BAD_KEY;
+    Block b(out);
+    b.raw("<ChallengeFormat").attr("Format", name);
+    b.number_attr("Min", format->min).number_attr("Max", format->max);
+    if (format->check_digits != 0)
+        b.attr("CheckDigits", "true");
+    b.raw("/>\n");
+    return KC_OK;
+}
+
+int write_response_format(response_format *format, std::string &out, int ha)
+{
+    out.clear();
+    const char *name = encoding_name(format->encoding);
+    if (name[0] == '\0')
+        return KC_BAD_KEY;
+    if (format->length == 0)
+        format->length = 6;
+    Block b(out);
+    b.raw(ha != 0 ? "<HARespFormat" : "<ResponseFormat").attr("Format", name);
+    b.number_attr("Length", format->length);
+    if (format->check_digits != 0)
+        b.attr("CheckDigits", "true");
+    b.raw("/>\n");
+    return KC_OK;
+}
+
+int write_pin_policy(const pin_policy *policy, std::string &out)
+{
+    out.clear();
+    if (policy->usage_mode == 0)
+        return KC_OK;
+    if (!present(policy->pin_key_id))
+        return KC_BAD_KEY;
+    static const usage_attribute modes[] = {
+        {PIN_USAGE_LOCAL, "<Local/>"},
+        {PIN_USAGE_PREPEND, "<Prepend/>"},
+        {PIN_USAGE_APPEND, "<Append/>"},
+        {PIN_USAGE_ALGORITHMIC, "<Algorithmic/>"},
+    };
+    Block b(out);
+    b.indent(12).raw("<PINPolicy").attr("PINKeyId", policy->pin_key_id).raw(">\n");
+    b.line(16, "<PINUsageMode>");
+    for (const usage_attribute &m : modes)
+        if ((policy->usage_mode & m.flag) != 0) {
+            b.line(20, m.name);
+            break;
+        }
+    b.line(16, "</PINUsageMode>");
+    const uint32_t numbers[] = {static_cast<uint32_t>(policy->max_failed_attempts),
+                                policy->min_length, policy->max_length};
+    const char *names[] = {"MaxFailedAttempts", "MinLength", "MaxLength"};
+    for (std::size_t i = 0; i < 3; i++)
+        if (numbers[i] != PIN_VALUE_NOT_GIVEN)
+            b.element(16, names[i], std::to_string(numbers[i]).c_str());
+    const char *format = encoding_name(policy->format);
+    b.element(16, "Format", format);
+    b.line(12, "</PINPolicy>");
+    return block_result(b);
+}
+
+void drop_inherited_key_fields(data_value *key_value, const data_value *profile_value)
+{
+    if (key_value == nullptr || profile_value == nullptr ||
+        key_value->encrypted != profile_value->encrypted)
+        return;
+    if (same_text(key_value->value, profile_value->value)) {
+        secure_wipe(key_value->value, std::strlen(key_value->value));
+        std::free(key_value->value);
+        key_value->value = nullptr;
+    }
+    if (same_text(key_value->value_mac, profile_value->value_mac)) {
+        std::free(key_value->value_mac);
+        key_value->value_mac = nullptr;
+    }
+}

@@ -1,0 +1,341 @@
+#include "container_export/tokenxml_writer.h"
+
+#include "algorithms/secure_memory.h"
+#include "container_export/xml_escape.h"
+#include "container_import/result_codes.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT] = {
+    "specid",     "tokentype",  "algid",       "otplen",     "begintime",   "intervaltime",
+    "maxcounter", "signsuite",  "cvssuite",    "crsuite",    "initauthnum", "maxauthcnt",
+    "halen",      "haformat",   "cardrow",     "cardcol",    "rowstart",    "colstart",
+    "lifetime",   "updatemode", "updatelimit", "upkresplen", "puk1mode",    "puk1len",
+    "puk1itv",    "puk2mode",   "puk2len",     "puk2itv",    "atid",
+};
+
+const char *const key_pack_fields[KEY_PACK_FIELD_COUNT] = {
+    "sn",          "specid",       "physicaltype", "enc_uri",    "tk_key",      "tk_mac",
+    "tk_birth",    "tk_death",     "usespec",      "tokentype",  "algid",       "otplen",
+    "begintime",   "intervaltime", "maxcounter",   "signsuite",  "cvssuite",    "crsuite",
+    "initauthnum", "maxauthcnt",   "halen",        "haformat",   "cardrow",     "cardcol",
+    "rowstart",    "colstart",     "lifetime",     "updatemode", "updatelimit", "upkresplen",
+    "puk1mode",    "puk1len",      "puk1itv",      "puk2mode",   "puk2len",     "puk2itv",
+    "atid",
+};
+
+namespace {
+
+constexpr char SPEC_TABLE[] = "key_spec_list";
+constexpr char PACK_TABLE[] = "key_pack_list";
+constexpr char NOSPEC[] = "nospec";
+constexpr std::size_t PARAMETER_COUNT = KEY_SPEC_FIELD_COUNT - 1;
+
+bool continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// The text of a fixed field of size bytes (its NUL may be missing), cut to
+// size - 1 bytes; a UTF-8 sequence that the cut would split goes whole.
+std::string_view fixed_text(const char *field, std::size_t size)
+{
+    const std::string_view text(field, strnlen(field, size));
+    const std::size_t max = size - 1;
+    if (text.size() <= max)
+        return text;
+    std::size_t n = max; // text[n] is the first byte dropped
+    for (int step = 0; step < 3 && n > 0 && continuation(static_cast<unsigned char>(text[n]));
+         ++step)
+        --n;
+    return continuation(static_cast<unsigned char>(text[n])) ? text.substr(0, max)
+                                                             : text.substr(0, n);
+}
+
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF) without U+FFFE and U+FFFF, which XML excludes.
+bool well_formed_utf8(std::string_view text)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t len = text.size();
+    for (std::size_t i = 0; i < len;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (len - i < n || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < n; ++k) {
+            if (!continuation(s[i + k]))
+                return false;
+        }
+        if (c == 0xEF && s[i + 1] == 0xBF && s[i + 2] >= 0xBE)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// One table row under construction: texts go in escaped, and one that XML
+// cannot carry spoils the row.
+class Cells {
+public:
+    explicit Cells(std::size_t count) { cells_.reserve(count); }
+    Cells(const Cells &) = delete;
+    Cells &operator=(const Cells &) = delete;
+    // Value texts of a token may be secrets (plain base64 under mode 0).
+    ~Cells()
+    {
+        for (std::string &cell : cells_)
+            secure_wipe(cell.data(), cell.size());
+    }
+
+    bool ok() const { return ok_; }
+    const std::vector<std::string> &cells() const { return cells_; }
+
+    void text(std::string_view value)
+    {
+        std::string escaped;
+        if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+            ok_ = false;
+        cells_.push_back(std::move(escaped));
+    }
+    void number(long long value) { cells_.push_back(std::to_string(value)); }
+    void unsigned_number(unsigned long long value) { cells_.push_back(std::to_string(value)); }
+    void empty(std::size_t count) { cells_.resize(cells_.size() + count); }
+
+private:
+    std::vector<std::string> cells_;
+    bool ok_ = true;
+};
+
+// The 28 parameter cells of a block, tokentype to atid.
+void parameter_cells(const key_spec *spec, Cells &row)
+{
+    if (spec == nullptr) {
+        const auto zeros = [&row](int count) {
+            for (int i = 0; i < count; ++i)
+                row.number(0);
+        };
+        zeros(6);     // tokentype to maxcounter
+        row.empty(4); // the suites, initauthnum
+        zeros(5);     // maxauthcnt to cardcol
+        row.empty(2); // rowstart, colstart
+        zeros(11);    // lifetime to atid
+        return;
+    }
+    row.number(spec->tokentype);
+    row.number(spec->algid);
+    row.number(spec->otplen);
+    row.number(spec->begintime);
+    row.number(spec->intervaltime);
+    row.number(spec->maxcounter);
+    row.text(fixed_text(spec->signsuite, sizeof spec->signsuite));
+    row.text(fixed_text(spec->cvssuite, sizeof spec->cvssuite));
+    row.text(fixed_text(spec->crsuite, sizeof spec->crsuite));
+    row.unsigned_number(static_cast<unsigned long long>(spec->initauthnum));
+    row.number(spec->maxauthcnt);
+    row.number(spec->halen);
+    row.number(spec->haformat);
+    row.number(spec->cardrow);
+    row.number(spec->cardcol);
+    row.text(fixed_text(spec->rowstart, sizeof spec->rowstart));
+    row.text(fixed_text(spec->colstart, sizeof spec->colstart));
+    row.number(spec->lifetime);
+    row.number(spec->updatemode);
+    row.number(spec->updatelimit);
+    row.number(spec->updateresplen);
+    row.number(spec->puk1mode);
+    row.number(spec->puk1len);
+    row.number(spec->puk1itv);
+    row.number(spec->puk2mode);
+    row.number(spec->puk2len);
+    row.number(spec->puk2itv);
+    row.number(spec->atid);
+}
+
+// The engine takes fields and values as lists ending in a null pointer.
+template <std::size_t N, std::size_t... I>
+void define_table(utlib::Vedov &engine, const char *name, const char *const (&fields)[N],
+                  std::index_sequence<I...>)
+{
+    engine.table(name, fields[I]..., nullptr);
+}
+
+template <std::size_t... I>
+void append_row(utlib::Vedov &engine, const char *name, const std::vector<std::string> &cells,
+                std::index_sequence<I...>)
+{
+    engine.set_row(name, cells[I].c_str()..., nullptr);
+}
+
+// A variable whose text goes in escaped; false when XML cannot carry it.
+bool set_text_var(utlib::Vedov &engine, const char *name, const char *text)
+{
+    const std::string_view value = text != nullptr ? text : "";
+    std::string escaped;
+    if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+        return false;
+    engine.set_var(name, escaped);
+    return true;
+}
+
+// The protection part's variables by mode (modes 0 to 3).
+bool set_protection_vars(utlib::Vedov &engine, const tokenxml_context *context,
+                         const char *cipher_name)
+{
+    const kc_protection &p = context->protection;
+    engine.set_var("otp_kc_protect_t", std::to_string(p.mode));
+    switch (p.mode) {
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
+        if (!set_text_var(engine, "keyname", p.key_name) ||
+            !set_text_var(engine, "mack_cipher_value", context->mackey))
+            return false;
+        if (p.mode == PROTECT_PASSWORD) {
+            if (!set_text_var(engine, "pbe_salt", p.salt))
+                return false;
+            engine.set_var("pbe_it", std::to_string(p.iterations));
+            engine.set_var("pbe_key_len", std::to_string(cipher_key_length(p.cipher)));
+        }
+        engine.set_var("enc_uri", cipher_name);
+        return true;
+    case PROTECT_PUBLIC_KEY:
+        engine.set_var("enc_uri", cipher_name);
+        return set_text_var(engine, "x509_cert", p.certificate);
+    default: return true;
+    }
+}
+
+} // namespace
+
+const char *tokenxml_cipher_name(int cipher_kind)
+{
+    switch (cipher_kind) {
+    case CIPHER_TRIPLEDES_CBC: return "tripledes-cbc";
+    case CIPHER_AES128_CBC: return "aes128-cbc";
+    case CIPHER_AES192_CBC: return "aes192-cbc";
+    case CIPHER_AES256_CBC: return "aes256-cbc";
+    case CIPHER_RSA_1_5: return "rsa-1_5";
+    default: return "plain";
+    }
+}
+
+void define_tokenxml_tables(utlib::Vedov &engine)
+{
+    define_table(engine, SPEC_TABLE, key_spec_fields,
+                 std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
+    define_table(engine, PACK_TABLE, key_pack_fields,
+                 std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
+}
+
+int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
+{
+    Cells row(KEY_SPEC_FIELD_COUNT);
+    if (spec != nullptr)
+        row.text(fixed_text(spec->specid, sizeof spec->specid));
+    else
+        row.empty(1);
+    parameter_cells(spec, row);
+    if (!row.ok())
+        return KC_TEXT_UNWRITABLE;
+    append_row(engine, SPEC_TABLE, row.cells(), std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
+    return KC_OK;
+}
+
+int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenxml_token *token)
+{
+    if (token == nullptr)
+        return KC_NO_RECORD;
+    const std::string_view specid = fixed_text(token->spec.specid, sizeof token->spec.specid);
+    const bool own_parameters = specid.empty() || specid == NOSPEC;
+    char birth[ISO8601_UTC_SIZE] = "";
+    char death[ISO8601_UTC_SIZE] = "";
+    if (token->birth != 0)
+        format_iso8601_utc(token->birth, birth);
+    if (token->death != 0)
+        format_iso8601_utc(token->death, death);
+
+    Cells row(KEY_PACK_FIELD_COUNT);
+    row.text(fixed_text(token->sn, sizeof token->sn));
+    row.text(own_parameters ? std::string_view(NOSPEC) : specid);
+    row.number(token->physicaltype);
+    row.text(cipher_name != nullptr ? cipher_name : "");
+    row.text(token->seed != nullptr ? token->seed : "");
+    row.text(token->macvalue != nullptr ? token->macvalue : "");
+    row.text(birth);
+    row.text(death);
+    row.number(own_parameters ? 0 : 1);
+    if (own_parameters)
+        parameter_cells(&token->spec, row);
+    else
+        row.empty(PARAMETER_COUNT);
+    if (!row.ok())
+        return KC_TEXT_UNWRITABLE;
+    append_row(engine, PACK_TABLE, row.cells(), std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
+    return KC_OK;
+}
+
+int write_tokenxml(tokenxml_context *context, const char *out_path)
+{
+    if (context == nullptr)
+        return KC_NO_RECORD;
+    if (out_path == nullptr || out_path[0] == '\0')
+        return KC_NO_PATH;
+    const std::string version(fixed_text(context->version, sizeof context->version));
+    if (version.empty())
+        std::memcpy(context->version, "1.0", sizeof "1.0");
+    else if (check_pskc_version(version.c_str()) != 0)
+        return KC_BAD_VERSION;
+    const int mode = context->protection.mode;
+    if (mode < PROTECT_NONE || mode > PROTECT_PUBLIC_KEY)
+        return KC_MODE_UNSUPPORTED;
+    const char *cipher_name = tokenxml_cipher_name(context->protection.cipher);
+
+    utlib::Vedov engine;
+    engine.templet(std::string(tokenxml_template, tokenxml_template_size));
+    if (!set_text_var(engine, "kc_ver", context->version) ||
+        !set_protection_vars(engine, context, cipher_name))
+        return KC_TEXT_UNWRITABLE;
+    define_tokenxml_tables(engine);
+    // The reader refuses a spec without id and a token without serial.
+    for (const key_spec *spec : *context->specs) {
+        if (spec == nullptr || spec->specid[0] == '\0')
+            return KC_NO_PROPERTIES_ID;
+        const int rc = add_key_spec_row(engine, spec);
+        if (rc != KC_OK)
+            return rc;
+    }
+    for (const tokenxml_token *token : *context->tokens) {
+        if (token == nullptr || token->sn[0] == '\0')
+            return KC_NO_DEVICE;
+        const int rc = add_key_pack_row(engine, cipher_name, token);
+        if (rc != KC_OK)
+            return rc;
+    }
+    return engine.output(out_path, 1, 0600) ? KC_OK : KC_FILE_WRITE;
+}

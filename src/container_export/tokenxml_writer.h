@@ -1,0 +1,52 @@
+// The tokenxml writer: a tokenxml_context rendered through the template
+// engine into a container file for the owner alone. Profiles become rows of
+// the table key_spec_list, tokens rows of key_pack_list; a token whose
+// block names no profile (or "nospec") carries its own parameters.
+//
+// Every text and attribute value goes in cut to its field's length (never
+// inside a UTF-8 sequence) and XML-escaped; a text that is not UTF-8 or
+// holds a character XML cannot carry is refused with KC_TEXT_UNWRITABLE
+// before any file is touched.
+#ifndef VARNOK_CONTAINER_EXPORT_TOKENXML_WRITER_H
+#define VARNOK_CONTAINER_EXPORT_TOKENXML_WRITER_H
+
+#include "container_export/generator_common.h"
+#include "container_import/tokenxml_records.h"
+#include "utlib/vedov.h"
+
+#include <cstddef>
+
+// The template text (99 lines, each ending in a line feed).
+extern const char tokenxml_template[];
+extern const std::size_t tokenxml_template_size;
+
+// Fields of the two tables, in the template's order.
+inline constexpr std::size_t KEY_SPEC_FIELD_COUNT = 29;
+inline constexpr std::size_t KEY_PACK_FIELD_COUNT = 37;
+extern const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT];
+extern const char *const key_pack_fields[KEY_PACK_FIELD_COUNT];
+
+// The cipher word of a cipher kind: "plain" for 0 and for any kind without
+// a word of its own.
+const char *tokenxml_cipher_name(int cipher_kind);
+
+// Defines (or empties) the tables key_spec_list and key_pack_list.
+void define_tokenxml_tables(utlib::Vedov &engine);
+
+// Append one row to key_spec_list from a profile (a NULL block gives "0"
+// for every number and empty texts), or to key_pack_list from a token with
+// the container's cipher word. KC_OK, or KC_TEXT_UNWRITABLE (no row added);
+// KC_NO_RECORD for no token.
+int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec);
+int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenxml_token *token);
+
+// Writes the container to out_path (0600, whole or not at all). An empty
+// version becomes "1.0" in the context, which is otherwise left as it is.
+// KC_NO_RECORD (no context), KC_NO_PATH, KC_BAD_VERSION (a version that
+// cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
+// to 3), KC_NO_PROPERTIES_ID (a profile without specid), KC_NO_DEVICE (a
+// token without serial number), KC_TEXT_UNWRITABLE, KC_FILE_WRITE (the file
+// cannot be written).
+int write_tokenxml(tokenxml_context *context, const char *out_path);
+
+#endif

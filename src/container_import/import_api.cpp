@@ -1,0 +1,363 @@
+#include "container_import/import_api.h"
+
+#include "algorithms/secure_memory.h"
+#include "container_import/import_conversion.h"
+#include "container_import/key_files.h"
+#include "container_import/key_protection.h"
+#include "container_import/pskc_dates.h"
+#include "container_import/pskc_documents.h"
+#include "container_import/pskc_values.h"
+#include "container_import/result_codes.h"
+#include "container_import/tokenxml_import.h"
+#include "engine/memory.h"
+#include "varnok.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int fail(pskc_import_context *ctx, int code)
+{
+    ctx->error = code;
+    return -1;
+}
+
+// The key or password file of modes 1 and 2: the caller's path as given,
+// else the file the container names, beside it.
+int key_file_path(const pskc_import_context *ctx, const key_container *kc, std::string &path)
+{
+    if (ctx->key_path != nullptr && ctx->key_path[0] != '\0') {
+        path = ctx->key_path;
+        return KC_OK;
+    }
+    return kc_document_key_file(ctx->container_path, kc->protection.key_name, &path);
+}
+
+// The container key (and the value-MAC key of modes 1 and 2), once per run
+// and only when values are to be opened with it. 0, or -1 with the reason
+// in ctx->error.
+int load_container_key(pskc_import_context *ctx, key_container *kc)
+{
+    if (ctx->value_decryptor != nullptr || ctx->key_loaded || kc->protection.mode == PROTECT_NONE)
+        return 0;
+    kc_protection *p = &kc->protection;
+    std::string path;
+    int rc;
+    switch (p->mode) {
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD:
+        rc = key_file_path(ctx, kc, path);
+        if (rc != KC_OK)
+            return fail(ctx, rc);
+        rc = p->mode == PROTECT_PSK
+                 ? kc_read_psk_file(path.c_str(), p->cipher, nullptr, p)
+                 : kc_protect_pbkdf2(path.c_str(), p->cipher, nullptr, p->salt, p);
+        if (rc != KC_OK)
+            return fail(ctx, rc);
+        rc = load_mac_key(kc);
+        if (rc != KC_OK)
+            return fail(ctx, rc);
+        break;
+    case PROTECT_PUBLIC_KEY:
+        rc = kc_load_private_key(ctx->key_path, CIPHER_RSA_1_5, p, ctx->key_secret);
+        if (rc != KC_OK)
+            return fail(ctx, rc);
+        break;
+    default: return fail(ctx, KC_MODE_UNSUPPORTED);
+    }
+    ctx->key_loaded = 1;
+    return 0;
+}
+
+// The two-digit uppercase form in which secrets travel to the record.
+char *upper_hex(const unsigned char *bytes, uint32_t len)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
+    for (uint32_t i = 0; i < len; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+// How a decoded value becomes its record field.
+enum value_form : uint8_t {
+    FORM_SECRET,      // uppercase hex of the bytes
+    FORM_U64,         // unsigned decimal text
+    FORM_I32,         // signed decimal text, kept to 32 bits
+    FORM_BYTE,        // the first byte
+    FORM_UPDATE_MODE, // a key-update method word
+    FORM_PUK_MODE,    // a PUK mode word
+};
+
+struct value_field {
+    int index; // data_value_index
+    value_form form;
+    std::size_t offset; // of the field in pskc_record
+};
+
+// In the order they are fetched: the first failing value names the error.
+const value_field value_fields[] = {
+    {DV_SECRET, FORM_SECRET, offsetof(pskc_record, secret)},
+    {DV_COUNTER, FORM_U64, offsetof(pskc_record, counter)},
+    {DV_TIME, FORM_I32, offsetof(pskc_record, time)},
+    {DV_TIME_INTERVAL, FORM_I32, offsetof(pskc_record, time_interval)},
+    {DV_TIME_DRIFT, FORM_I32, offsetof(pskc_record, time_drift)},
+    {DV_PUK_INTERVAL, FORM_I32, offsetof(pskc_record, puk_interval)},
+    {DV_PUK2_INTERVAL, FORM_I32, offsetof(pskc_record, puk2_interval)},
+    {DV_UP_RESP_LEN, FORM_I32, offsetof(pskc_record, upresp_len)},
+    {DV_NUMBER, FORM_I32, offsetof(pskc_record, number)},
+    {DV_RCOUNTER, FORM_I32, offsetof(pskc_record, rcounter)},
+    {DV_CCOUNTER, FORM_I32, offsetof(pskc_record, ccounter)},
+    {DV_ROW_START, FORM_BYTE, offsetof(pskc_record, row_start)},
+    {DV_COL_START, FORM_BYTE, offsetof(pskc_record, col_start)},
+    {DV_UPDATE_MODE, FORM_UPDATE_MODE, offsetof(pskc_record, update_mode)},
+    {DV_UPDATE_LIMIT, FORM_I32, offsetof(pskc_record, update_limit)},
+    {DV_PUK_MODE, FORM_PUK_MODE, offsetof(pskc_record, puk_mode)},
+    {DV_PUK2_MODE, FORM_PUK_MODE, offsetof(pskc_record, puk2_mode)},
+    {DV_PUK_LEN, FORM_I32, offsetof(pskc_record, puk_len)},
+    {DV_PUK2_LEN, FORM_I32, offsetof(pskc_record, puk2_len)},
+    {DV_MAX_COUNTER, FORM_U64, offsetof(pskc_record, max_counter)},
+};
+
+struct word_value {
+    const char *word;
+    int32_t value;
+};
+
+const word_value update_modes[] = {
+    {"mutual-1", 1}, {"token-1", 2}, {"server-1", 3}, {"server-2", 4}, {"token-2", 5},
+};
+const word_value puk_modes[] = {{"time", 1}, {"cr", 2}};
+
+// The value of the word the bytes spell exactly, 0 for any other.
+template <std::size_t N>
+int32_t word_number(const word_value (&words)[N], const unsigned char *bytes, uint32_t len)
+{
+    for (const word_value &w : words)
+        if (std::strlen(w.word) == len && std::memcmp(w.word, bytes, len) == 0)
+            return w.value;
+    return 0;
+}
+
+void store_value(pskc_record *r, const value_field &f, const unsigned char *bytes, uint32_t len)
+{
+    char *field = reinterpret_cast<char *>(r) + f.offset;
+    // Decimal texts come with their NUL; the copy makes sure of one.
+    const auto number_text = [bytes, len] {
+        return std::string(reinterpret_cast<const char *>(bytes), len);
+    };
+    switch (f.form) {
+    case FORM_SECRET: *reinterpret_cast<char **>(field) = upper_hex(bytes, len); break;
+    case FORM_U64: {
+        const uint64_t v = std::strtoull(number_text().c_str(), nullptr, 10);
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    case FORM_I32: {
+        const auto v = static_cast<int32_t>(std::strtol(number_text().c_str(), nullptr, 10));
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    case FORM_BYTE: *reinterpret_cast<unsigned char *>(field) = bytes[0]; break;
+    case FORM_UPDATE_MODE: {
+        const int32_t v = word_number(update_modes, bytes, len);
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    case FORM_PUK_MODE: {
+        const int32_t v = word_number(puk_modes, bytes, len);
+        std::memcpy(field, &v, sizeof v);
+        break;
+    }
+    }
+}
+
+const pskc_key *first_key_with_id(const pskc_device *device)
+{
+    if (device->keys == nullptr)
+        return nullptr;
+    for (const pskc_key *key : *device->keys)
+        if (key != nullptr && key->id != nullptr && key->id[0] != '\0')
+            return key;
+    return nullptr;
+}
+
+data_item *first_data_item(const pskc_key *key)
+{
+    if (key->data == nullptr)
+        return nullptr;
+    for (data_item *item : *key->data)
+        if (item != nullptr)
+            return item;
+    return nullptr;
+}
+
+// Identity, dates, kind, lengths and suites of a new record: from the key's
+// key properties when it names some, else from the key.
+pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
+{
+    pskc_record *r = new_pskc_record();
+    r->serial = dup_string(key->id);
+    if (key->start_date != nullptr)
+        r->birth = parse_iso8601_utc(key->start_date);
+    if (key->expiry_date != nullptr)
+        r->death = parse_iso8601_utc(key->expiry_date);
+    const key_usage &usage = props != nullptr ? props->usage : key->usage;
+    r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
+    r->otp_len = static_cast<int32_t>(usage.response.length);
+    r->ha_len = static_cast<int32_t>(usage.ha_response.length);
+    r->cr_suite = dup_string(props != nullptr ? props->cr_suite : key->cr_suite);
+    r->sig_suite = dup_string(props != nullptr ? props->sig_suite : key->sig_suite);
+    r->ha_suite = dup_string(props != nullptr ? props->ha_suite : key->ha_suite);
+    if (r->otp_len < 1)
+        r->otp_len = 6;
+    return r;
+}
+
+// The package callback of the readers, with the run as its user data.
+int import_package(void *user, key_container *kc, pskc_device *device)
+{
+    return import_key_package(static_cast<pskc_import_context *>(user), kc, device);
+}
+
+enum { FILTER_STOP = 1, FILTER_DROP = 2 };
+
+} // namespace
+
+int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device)
+{
+    const uint32_t i = ctx->package_index++;
+    if (i < ctx->start || i + 1 > ctx->start + ctx->count)
+        return 0;
+    if (load_container_key(ctx, kc) != 0)
+        return -1;
+
+    const pskc_key *key = first_key_with_id(device);
+    if (key == nullptr)
+        return 0;
+    const key_properties *props = nullptr;
+    if (key->key_properties != nullptr && key->key_properties[0] != '\0')
+        props = find_key_properties(kc->key_properties, key->key_properties);
+
+    pskc_record *r = new_record_for(key, props);
+    data_item *item = first_data_item(key);
+    for (const value_field &f : value_fields) {
+        unsigned char *bytes = nullptr;
+        uint32_t len = 0;
+        const int rc = fetch_data_value(f.index, kc, item, props, ctx, &bytes, &len);
+        if (rc != KC_OK) {
+            if (bytes != nullptr) {
+                secure_wipe(bytes, len);
+                std::free(bytes);
+            }
+            free_pskc_record(&r);
+            return fail(ctx, rc);
+        }
+        if (bytes == nullptr)
+            continue;
+        if (len != 0)
+            store_value(r, f, bytes, len);
+        secure_wipe(bytes, len);
+        std::free(bytes);
+    }
+
+    r->mobile = device->model != nullptr && std::strcmp(device->model, "mobile-token") == 0;
+    if (ctx->record_filter != nullptr) {
+        const int verdict = ctx->record_filter(ctx->filter_user, ctx->output, r);
+        if (verdict == FILTER_STOP) {
+            free_pskc_record(&r);
+            return fail(ctx, KC_FILTER_STOPPED);
+        }
+        if (verdict == FILTER_DROP) {
+            free_pskc_record(&r);
+            return 0;
+        }
+    }
+    push_record(ctx->output, r);
+    return 0;
+}
+
+int read_pskc_records(const char *path, const char *key_path, const char *key_secret,
+                      pskc_record_list *list, uint32_t start, uint32_t count,
+                      record_filter_fn record_filter, void *filter_user,
+                      value_decryptor_fn value_decryptor, void *decryptor_user)
+{
+    if (list == nullptr)
+        return KC_NO_RECORDS;
+    pskc_import_context ctx{};
+    ctx.start = start;
+    ctx.count = count;
+    ctx.container_path = path;
+    ctx.key_path = key_path;
+    ctx.key_secret = key_secret;
+    ctx.output = list;
+    ctx.record_filter = record_filter;
+    ctx.filter_user = filter_user;
+    ctx.value_decryptor = value_decryptor;
+    ctx.decryptor_user = decryptor_user;
+
+    key_container *kc = nullptr;
+    int rc = new_key_container(&kc);
+    if (rc != KC_OK)
+        return rc;
+    rc = read_pskc_file(path, kc, import_package, &ctx);
+    free_key_container(&kc);
+    return ctx.error != KC_OK ? ctx.error : rc;
+}
+
+int import_key_file(const char *path, const char *key_path, const char *key_secret,
+                    pskc_record_list *list, uint32_t start, uint32_t count)
+{
+    const int rc = read_pskc_records(path, key_path, key_secret, list, start, count, nullptr,
+                                     nullptr, nullptr, nullptr);
+    if (rc != KC_NOT_OF_KIND)
+        return rc;
+    clear_pskc_record_list(list);
+    return read_tokenxml_records(path, key_path, key_secret, list, start, count);
+}
+
+extern "C" {
+
+int init_pskc(const char *container_path, const char *key_path, const char *key_secret,
+              void **handle, unsigned *count)
+{
+    if (container_path == nullptr || handle == nullptr)
+        return VARNOK_E_IMPORT_ARGUMENT;
+    *handle = nullptr;
+    pskc_record_list *list = new_record_list();
+    const int rc = import_key_file(container_path, key_path, key_secret, list, 0, 0xFFFFFFFF);
+    if (rc != KC_OK || list->empty() || list->size() > 0xFFFFFFFFu) {
+        free_pskc_record_list(&list);
+        return VARNOK_E_IMPORT;
+    }
+    if (count != nullptr)
+        *count = static_cast<unsigned>(list->size());
+    *handle = list;
+    return VARNOK_OK;
+}
+
+int read_pskc_rec(void *handle, pdata *rec, unsigned index)
+{
+    if (handle == nullptr || rec == nullptr)
+        return VARNOK_E_IMPORT_ARGUMENT;
+    const auto *list = static_cast<const pskc_record_list *>(handle);
+    if (index >= list->size())
+        return VARNOK_E_IMPORT_INDEX;
+    return convert_import_record((*list)[index], rec);
+}
+
+int uninit_pskc(void *handle)
+{
+    if (handle == nullptr)
+        return VARNOK_E_IMPORT_ARGUMENT;
+    auto *list = static_cast<pskc_record_list *>(handle);
+    free_pskc_record_list(&list);
+    return VARNOK_OK;
+}
+
+} // extern "C"

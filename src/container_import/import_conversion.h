@@ -1,0 +1,15 @@
+// From an import record to a ready token record.
+#ifndef VARNOK_CONTAINER_IMPORT_IMPORT_CONVERSION_H
+#define VARNOK_CONTAINER_IMPORT_IMPORT_CONVERSION_H
+
+#include "container_import/import_records.h"
+#include "varnok.h"
+
+// Clears all 1704 bytes of rec, fills its fixed part from r by r's
+// algorithm kind and writes its text form into rec->text_area under the
+// record-cipher key set now. rec->key then holds the secret in plain.
+// Answers 0, or VARNOK_E_UNSUPPORTED (rec left all zero) for a kind with no
+// token type and for a secret longer than the 64 bytes a record holds.
+int convert_import_record(const pskc_record *r, pdata *rec);
+
+#endif
