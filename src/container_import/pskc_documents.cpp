@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "algorithms/secure_memory.h"
 #include "container_import/pskc_elements.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
@@ -413,6 +414,8 @@ int read_key_container_file(const char *path, key_container *kc, xml_validator_f
     // root element, fail.
     if (!read_failed && kc_reader_ok(reader))
         kc_reader_feed(reader, chunk, 0);
+    // The chunk held the document's text, plain secrets among it.
+    secure_wipe(chunk, sizeof chunk);
 
     if (read_failed && kc_reader_ok(reader))
         rc = KC_FILE_OPEN;

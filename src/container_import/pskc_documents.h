@@ -129,7 +129,8 @@ struct pskc_reader {
     pin_policy *pin;           // draft PINPolicy block
     package_callback callback; // NULL: every device is kept
     void *callback_user;
-    int32_t error; // kc_result, KC_OK while none
+    uint32_t packages; // Device / KeyPackage elements ended so far
+    int32_t error;     // kc_result, KC_OK while none
 };
 
 // Validators and handlers take the reader state as their user argument.

@@ -217,7 +217,15 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     const char *encoding_name = d == DRAFT ? "Format" : "Encoding";
     switch (entry->id) {
     case PSKC_KEY_CONTAINER: return start_key_container(reader, entry, attributes, d);
+    // The import loads the container key at the first package and keeps it,
+    // so the protection is named before any package, as the schemas order it.
+    case PSKC_ENCRYPTION_KEY:
+        if (reader->packages > 0)
+            return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
+        return 0;
     case PSKC_MAC_METHOD:
+        if (reader->packages > 0)
+            return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
         if (d == RFC6030) {
             if (!is_word(attr_trimmed(attributes, "Algorithm"), XMLDSIG_HMAC_SHA1))
                 return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
@@ -262,10 +270,13 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
         return 0;
     }
     case PSKC_ENCRYPTED_VALUE: read_value_id(reader, attributes); return 0;
-    case PSKC_ENCRYPTION_METHOD:
-        if (read_enc_method(reader->kc, attributes) != KC_OK)
+    case PSKC_ENCRYPTION_METHOD: {
+        const int32_t before = reader->kc->protection.cipher;
+        if (read_enc_method(reader->kc, attributes) != KC_OK ||
+            (reader->packages > 0 && reader->kc->protection.cipher != before))
             return fail(reader, entry, KC_BAD_ENC_METHOD);
         return 0;
+    }
     default: break;
     }
     if (is_pskc_value_element(entry->id)) {
@@ -282,6 +293,7 @@ void end_device(pskc_reader *reader, const xml_element_def *entry, int *rc)
 {
     pskc_device *device = reader->device;
     reader->device = nullptr;
+    reader->packages++;
     if (device == nullptr)
         return;
     int answer = 0;

@@ -220,8 +220,32 @@ int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
     default: return fail(run, KC_MODE_UNSUPPORTED);
     }
     run->key_loaded = true;
+    run->key_mode = prot.mode;
+    run->key_length = cipher_key_length(prot.cipher);
     return 0;
 }
+
+namespace {
+
+// A secret is opened only with the key loaded for its protection: a
+// container that names another protection, or a cipher of another key
+// length, after the key was loaded would have it opened with key bytes
+// that no file gave, or its value MAC passed over.
+int check_loaded_key(const tokenxml_context *context, const tokenxml_import_context *run,
+                     const tokenxml_token *token)
+{
+    const int32_t mode = token->protection_mode;
+    if (mode == PROTECT_NONE)
+        return 0;
+    if (!run->key_loaded || mode != run->key_mode || context->protection.mode != run->key_mode)
+        return KC_MODE_UNSUPPORTED;
+    if (mode != PROTECT_PUBLIC_KEY &&
+        cipher_key_length(context->protection.cipher) != run->key_length)
+        return KC_CIPHER_UNSUITED;
+    return 0;
+}
+
+} // namespace
 
 int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token)
 {
@@ -248,7 +272,9 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
 
     secret_bytes secret;
     if (token->seed != nullptr) {
-        const int rc = open_seed(context, token, secret);
+        int rc = check_loaded_key(context, run, token);
+        if (rc == 0)
+            rc = open_seed(context, token, secret);
         if (rc != 0) {
             free_tokenxml_token(&imported);
             return fail(run, rc);

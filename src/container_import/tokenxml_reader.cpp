@@ -192,7 +192,7 @@ bool counts_for_token(const tokenxml_reader *reader, int32_t element_id)
     return reader->token->physicaltype != mobile_phone || element_id == tokenxml_seedfactor;
 }
 
-void start_seed(tokenxml_reader *reader, int32_t id, const char **attributes)
+void start_seed(tokenxml_reader *reader, const char **attributes)
 {
     const trimmed word = attribute(attributes, "cipher");
     // A seed without a cipher word holds its value in the clear.
@@ -201,11 +201,10 @@ void start_seed(tokenxml_reader *reader, int32_t id, const char **attributes)
                                : tokenxml_cipher_kind(std::string(word.begin, word.len).c_str());
     kc_protection &prot = reader->context->protection;
     prot.cipher = cipher;
+    reader->seed_cipher = cipher;
     if (reader->token == nullptr)
         return;
     reader->token->protection_mode = prot.mode;
-    if (counts_for_token(reader, id))
-        reader->token->seed_cipher = cipher;
 }
 
 int end_token(tokenxml_reader *reader)
@@ -304,7 +303,7 @@ int tokenxml_start_element(void *user, const xml_element_def *entry, const char 
         return 0;
     }
     case tokenxml_seed:
-    case tokenxml_seedfactor: start_seed(reader, entry->id, attributes); return 0;
+    case tokenxml_seedfactor: start_seed(reader, attributes); return 0;
     case tokenxml_spec: {
         const trimmed id = attribute(attributes, "id");
         if (id.len == 0)
@@ -341,10 +340,17 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
     case tokenxml_macvalue: {
         if (reader->token == nullptr)
             return KC_NOT_OF_KIND;
-        if (!counts_for_token(reader, xml_reader_parent_id(reader->xml)))
+        const int32_t parent = xml_reader_parent_id(reader->xml);
+        if (!counts_for_token(reader, parent))
             return 0;
         char **slot = id == tokenxml_value ? &reader->token->seed : &reader->token->macvalue;
         replace_text(slot, dup_view(trim_view(text)));
+        // The value is held as the seed element around it says; one
+        // outside any seed has no cipher word, so it is plain.
+        if (id == tokenxml_value)
+            reader->token->seed_cipher = parent == tokenxml_seed || parent == tokenxml_seedfactor
+                                             ? reader->seed_cipher
+                                             : CIPHER_NONE;
         return 0;
     }
     case tokenxml_birth:

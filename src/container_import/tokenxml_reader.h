@@ -31,7 +31,8 @@ struct tokenxml_reader {
     tokenxml::callback_pair *callback;
     key_spec *spec;
     tokenxml_token *token;
-    int32_t error; // kc_result of the read, 0 while none
+    int32_t seed_cipher; // cipher kind named by the seed element last started
+    int32_t error;       // kc_result of the read, 0 while none
 };
 
 // Reads the container file and appends the imported tokens to output_list

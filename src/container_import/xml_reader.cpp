@@ -111,6 +111,8 @@ struct xml_stack_node {
     const ns_binding *default_ns = nullptr; // in effect here; NULL: none
     std::vector<ns_binding> bindings;       // the first binding_count declared here
     std::size_t binding_count = 0;
+    std::size_t depth = 0;        // open elements up to this one
+    std::size_t declarations = 0; // namespace declarations in scope here
     bool text_to_callback = false;
     bool collect_text = false;
     xml_handler_set *set = nullptr;
@@ -211,7 +213,13 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
         const char *value = atts[i + 1];
         if (lower(static_cast<unsigned char>(attr[0])) != 'x')
             continue;
-        if (same_name(attr, "xmlns")) {
+        const bool declares_default = same_name(attr, "xmlns");
+        const bool declares = declares_default || starts_with_name(attr, "xmlns:");
+        if (declares && ++node->declarations > XML_MAX_NAMESPACE_DECLARATIONS) {
+            fail(r, "Too many namespace declarations in '%s' at line %d.", name, line_of(r));
+            return false;
+        }
+        if (declares_default) {
             // an empty value declares nothing: the inherited default stays
             if (value[0] != '\0') {
                 if (default_slot == SIZE_MAX) {
@@ -224,7 +232,7 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
                 b.hash = hash_namespace(value);
                 b.same_as = nullptr;
             }
-        } else if (starts_with_name(attr, "xmlns:")) {
+        } else if (declares) {
             const char *prefix = attr + 6;
             if (value[0] == '\0' || prefix[0] == '\0') {
                 fail(r, "Invalid namespace declaration for '%s' in '%s' at line %d.", attr, name,
@@ -391,6 +399,8 @@ xml_stack_node *open_node(xml_reader *r)
         node->set = nullptr;
     }
     node->parent = r->current;
+    node->depth = r->current->depth + 1;
+    node->declarations = r->current->declarations;
     r->current = node;
     return node;
 }
@@ -402,6 +412,10 @@ void start_element(xml_reader *r, const char *name, const char **atts)
         return;
     }
     xml_stack_node *node = open_node(r);
+    if (node->depth > XML_MAX_DEPTH) {
+        fail(r, "XML elements nested too deeply in '%s' at line %d.", name, line_of(r));
+        return;
+    }
 
     if (!read_declarations(r, node, name, atts) || !resolve_name(r, node, name) ||
         !match_entry(r, node))

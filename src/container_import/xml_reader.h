@@ -37,6 +37,10 @@ enum {
 // (bytes, without the NUL) and bytes of one document.
 inline constexpr std::size_t XML_MAX_ELEMENT_TEXT = std::size_t(1) << 20;
 inline constexpr std::size_t XML_MAX_DOCUMENT = std::size_t(256) << 20;
+// Elements open at once, and namespace declarations in scope at one element:
+// names are resolved by walking both, so they bound the work per element.
+inline constexpr std::size_t XML_MAX_DEPTH = 256;
+inline constexpr std::size_t XML_MAX_NAMESPACE_DECLARATIONS = 256;
 
 // One table row. A table ends with a row whose ns is NULL and whose id is not
 // XML_ID_WILDCARD; a wildcard row (ns and name empty, id XML_ID_WILDCARD)
