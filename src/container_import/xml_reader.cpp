@@ -46,22 +46,34 @@ bool starts_with_name(const char *s, const char *prefix)
     return true;
 }
 
-// FNV-1a over the lowercased bytes, so names equal under same_name hash
-// alike. A namespace's hash goes on into the local name after a byte no
-// UTF-8 text holds: each declared namespace is hashed once.
-constexpr uint32_t hash_basis = 2166136261u;
-constexpr uint32_t hash_prime = 16777619u;
-
-uint32_t hash_text(uint32_t h, const char *text)
+// Hashes of lowercased bytes, so names equal under same_name hash alike.
+// A namespace is hashed whole (FNV-1a), once for each declaration; a local
+// name only by its length and three of its letters, which tells the names
+// of a table apart well enough for the compares that follow.
+uint32_t hash_namespace(const char *ns)
 {
-    for (const char *p = text; *p != '\0'; ++p)
-        h = (h ^ static_cast<uint32_t>(lower(static_cast<unsigned char>(*p)))) * hash_prime;
+    uint32_t h = 2166136261u;
+    for (const char *p = ns; *p != '\0'; ++p)
+        h = (h ^ static_cast<uint32_t>(lower(static_cast<unsigned char>(*p)))) * 16777619u;
     return h;
 }
 
-uint32_t hash_namespace(const char *ns)
+uint32_t hash_name(uint32_t ns_hash, const char *name, std::size_t len)
 {
-    return (hash_text(hash_basis, ns) ^ 0xFFu) * hash_prime;
+    if (len == 0)
+        return ns_hash;
+    const auto at = [name](std::size_t i) {
+        return static_cast<uint32_t>(lower(static_cast<unsigned char>(name[i])));
+    };
+    return ns_hash ^ (static_cast<uint32_t>(len) << 24 | at(0) << 16 | at(len / 2) << 8 |
+                      at(len - 1));
+}
+
+// Bucket of a hash among 2^bits, from the high bits of a multiplicative
+// mix.
+uint32_t bucket_of(uint32_t hash, uint32_t bits)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(hash * 0x9E3779B1u) << bits) >> 32);
 }
 
 // A namespace an element declares: its default one or a prefix's.
@@ -93,8 +105,9 @@ struct xml_handler_set {
     struct slot {
         uint32_t hash;
         uint32_t row;
+        std::size_t name_len;
     };
-    uint32_t mask = 0;               // buckets - 1
+    uint32_t bits = 0;               // 2^bits buckets
     std::vector<uint32_t> first;     // slots of bucket b: first[b] .. first[b + 1] - 1
     std::vector<slot> slots;         // by bucket, in table order within one
     std::vector<uint32_t> wildcards; // rows
@@ -297,9 +310,10 @@ int validate(const xml_handler_set *set, int32_t parent_id, int32_t child_id)
 }
 
 // Whether a named row is the element's, its namespace ns (NULL for none).
-bool row_matches(const xml_element_def *row, const char *local, const ns_binding *ns)
+bool row_matches(const xml_element_def *row, const char *local, std::size_t len,
+                 const ns_binding *ns)
 {
-    if (!same_name(row->name, local))
+    if (std::memcmp(row->name, local, len) != 0 && !same_name(row->name, local))
         return false;
     if (ns == nullptr)
         return row->ns[0] == '\0';
@@ -323,18 +337,19 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
     const char *local = node->local_name.c_str();
     const ns_binding *binding = node->ns;
     const char *ns = binding != nullptr ? binding->uri.c_str() : no_namespace;
-    const uint32_t hash =
-        hash_text(binding != nullptr ? binding->hash : hash_namespace(no_namespace), local);
+    const std::size_t local_len = node->local_name.size();
+    const uint32_t hash = hash_name(binding != nullptr ? binding->hash : hash_namespace(no_namespace),
+                                    local, local_len);
     xml_handler_set *wildcard_set = nullptr;
 
     for (xml_handler_set *set = parent->set; set != nullptr; set = set->next) {
-        const uint32_t bucket = hash & set->mask;
+        const uint32_t bucket = bucket_of(hash, set->bits);
         const xml_handler_set::slot *s = set->slots.data() + set->first[bucket];
         const xml_handler_set::slot *s_end = set->slots.data() + set->first[bucket + 1];
         const uint32_t *w = set->wildcards.data();
         const uint32_t *w_end = w + set->wildcards.size();
         for (;;) {
-            while (s != s_end && s->hash != hash)
+            while (s != s_end && (s->hash != hash || s->name_len != local_len))
                 ++s;
             const uint32_t named = s != s_end ? s->row : no_row;
             const uint32_t wild = wildcard_set == nullptr && w != w_end ? *w : no_row;
@@ -357,7 +372,7 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
             }
             ++s;
             const xml_element_def *row = set->table + named;
-            if (!row_matches(row, local, binding))
+            if (!row_matches(row, local, local_len, binding))
                 continue;
             int v = validate(set, parent_id, row->id);
             if (v == -1) {
@@ -549,25 +564,28 @@ void index_table(xml_handler_set *set)
     std::vector<xml_handler_set::slot> named;
     for (uint32_t i = 0; !is_table_end(&set->table[i]); ++i) {
         const xml_element_def &row = set->table[i];
-        if (row.id == XML_ID_WILDCARD)
+        if (row.id == XML_ID_WILDCARD) {
             set->wildcards.push_back(i);
-        else if (row.name != nullptr)
-            named.push_back({hash_text(hash_namespace(row.ns), row.name), i});
+        } else if (row.name != nullptr) {
+            const std::size_t len = std::strlen(row.name);
+            named.push_back({hash_name(hash_namespace(row.ns), row.name, len), i, len});
+        }
     }
     uint32_t buckets = 1;
-    while (buckets < 2 * named.size())
+    while (buckets < 2 * named.size()) {
         buckets *= 2;
-    set->mask = buckets - 1;
+        set->bits++;
+    }
     // Counting sort by bucket; rows keep their table order within one.
     set->first.assign(buckets + 1, 0);
     for (const auto &n : named)
-        ++set->first[(n.hash & set->mask) + 1];
+        ++set->first[bucket_of(n.hash, set->bits) + 1];
     for (uint32_t b = 0; b < buckets; ++b)
         set->first[b + 1] += set->first[b];
     std::vector<uint32_t> fill(set->first.begin(), set->first.end() - 1);
     set->slots.resize(named.size());
     for (const auto &n : named)
-        set->slots[fill[n.hash & set->mask]++] = n;
+        set->slots[fill[bucket_of(n.hash, set->bits)]++] = n;
 }
 
 int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn validator,
