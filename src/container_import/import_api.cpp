@@ -249,6 +249,8 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
     pskc_record *r = new_record_for(key, props);
     data_item *item = first_data_item(key);
     for (const value_field &f : value_fields) {
+        if (find_data_value(f.index, item, props) == nullptr)
+            continue; // absent: nothing to decode, nothing that can fail
         unsigned char *bytes = nullptr;
         uint32_t len = 0;
         const int rc = fetch_data_value(f.index, kc, item, props, ctx, &bytes, &len);

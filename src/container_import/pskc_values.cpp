@@ -257,10 +257,18 @@ int fetch_data_value(int slot, key_container *kc, const data_item *item,
         return KC_NO_RECORD;
     if (slot < 0 || slot >= DATA_VALUE_COUNT)
         return KC_OK;
+    return decode_data_value(slot, ctx, kc, &kc->protection, kc->mac_algorithm,
+                             find_data_value(slot, item, properties), out, out_len);
+}
+
+const data_value *find_data_value(int slot, const data_item *item,
+                                  const key_properties *properties)
+{
+    if (slot < 0 || slot >= DATA_VALUE_COUNT)
+        return nullptr;
     const data_value *value = item != nullptr ? item->values[slot] : nullptr;
     if (value == nullptr && properties != nullptr && properties->data != nullptr &&
         !properties->data->empty() && properties->data->front() != nullptr)
         value = properties->data->front()->values[slot];
-    return decode_data_value(slot, ctx, kc, &kc->protection, kc->mac_algorithm, value, out,
-                             out_len);
+    return value;
 }

@@ -46,4 +46,10 @@ int fetch_data_value(int slot, key_container *kc, const data_item *item,
                      const key_properties *properties, const pskc_import_context *ctx,
                      unsigned char **out, uint32_t *out_len);
 
+// The value fetch_data_value decodes for a slot: the item's, else the key
+// properties' (either may be NULL); NULL when there is none or the slot is
+// out of range.
+const data_value *find_data_value(int slot, const data_item *item,
+                                  const key_properties *properties);
+
 #endif

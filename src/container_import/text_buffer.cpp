@@ -109,7 +109,9 @@ int text_buffer_append_list(text_buffer *b, const char *text, ...)
 
 void text_buffer_reset(text_buffer *b)
 {
-    OPENSSL_cleanse(b->data, b->touched);
+    // Only the NUL was ever written when touched is 1.
+    if (b->touched > 1)
+        OPENSSL_cleanse(b->data, b->touched);
     b->used = 1;
     b->touched = 1;
 }
