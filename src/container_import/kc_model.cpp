@@ -249,11 +249,10 @@ pskc_device *new_pskc_device()
     return d;
 }
 
-void free_pskc_device(pskc_device **p)
+void clear_pskc_device(pskc_device *d)
 {
-    if (p == nullptr || *p == nullptr)
+    if (d == nullptr)
         return;
-    pskc_device *d = *p;
     free_text(&d->manufacturer);
     free_text(&d->serial_no);
     free_text(&d->model);
@@ -262,6 +261,18 @@ void free_pskc_device(pskc_device **p)
     free_text(&d->start_date);
     free_text(&d->expiry_date);
     free_text(&d->user_id);
+    key_list *keys = d->keys;
+    release_all(keys, free_pskc_key);
+    std::memset(d, 0, sizeof *d);
+    d->keys = keys;
+}
+
+void free_pskc_device(pskc_device **p)
+{
+    if (p == nullptr || *p == nullptr)
+        return;
+    pskc_device *d = *p;
+    clear_pskc_device(d);
     free_key_list(&d->keys);
     std::free(d);
     *p = nullptr;
@@ -274,13 +285,11 @@ pskc_key *new_pskc_key()
     return k;
 }
 
-void free_pskc_key(pskc_key **p)
+void clear_pskc_key(pskc_key *k)
 {
-    if (p == nullptr || *p == nullptr)
+    if (k == nullptr)
         return;
-    pskc_key *k = *p;
     free_text(&k->pin.pin_key_id);
-    free_data_list(&k->data);
     free_text(&k->issuer);
     free_text(&k->key_profile_id);
     free_text(&k->master_key_id);
@@ -293,6 +302,19 @@ void free_pskc_key(pskc_key **p)
     free_text(&k->cr_suite);
     free_text(&k->sig_suite);
     free_text(&k->ha_suite);
+    data_list *data = k->data;
+    release_all(data, free_data_item);
+    std::memset(k, 0, sizeof *k);
+    k->data = data;
+}
+
+void free_pskc_key(pskc_key **p)
+{
+    if (p == nullptr || *p == nullptr)
+        return;
+    pskc_key *k = *p;
+    clear_pskc_key(k);
+    free_data_list(&k->data);
     std::free(k);
     *p = nullptr;
 }
@@ -329,12 +351,19 @@ data_item *new_data_item()
     return static_cast<data_item *>(alloc_zeroed(sizeof(data_item)));
 }
 
+void clear_data_item(data_item *item)
+{
+    if (item == nullptr)
+        return;
+    for (data_value *&v : item->values)
+        free_data_value(&v);
+}
+
 void free_data_item(data_item **p)
 {
     if (p == nullptr || *p == nullptr)
         return;
-    for (data_value *&v : (*p)->values)
-        free_data_value(&v);
+    clear_data_item(*p);
     std::free(*p);
     *p = nullptr;
 }

@@ -318,6 +318,11 @@ pskc_device *new_pskc_device();
 void free_pskc_device(pskc_device **p);
 pskc_key *new_pskc_key();
 void free_pskc_key(pskc_key **p);
+// Empty a record for reuse, as new: what it owns is released (values
+// wiped), its list kept and emptied. All accept NULL.
+void clear_pskc_device(pskc_device *d);
+void clear_pskc_key(pskc_key *k);
+void clear_data_item(data_item *item);
 key_properties *new_key_properties();
 void free_key_properties(key_properties **p);
 data_item *new_data_item();

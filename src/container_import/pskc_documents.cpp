@@ -369,6 +369,9 @@ void free_pskc_reader(pskc_reader **p)
     free_pskc_device(&reader->device);
     free_pskc_key(&reader->key);
     free_data_item(&reader->data);
+    free_pskc_device(&reader->spare_device);
+    free_pskc_key(&reader->spare_key);
+    free_data_item(&reader->spare_data);
     std::free(reader->usage);
     if (reader->pin != nullptr)
         std::free(reader->pin->pin_key_id);

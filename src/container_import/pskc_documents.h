@@ -129,6 +129,10 @@ struct pskc_reader {
     pin_policy *pin;           // draft PINPolicy block
     package_callback callback; // NULL: every device is kept
     void *callback_user;
+    // Emptied records of a dropped device, owned, for the next package.
+    pskc_device *spare_device;
+    pskc_key *spare_key;
+    data_item *spare_data;
     uint32_t packages; // Device / KeyPackage elements ended so far
     int32_t error;     // kc_result, KC_OK while none
 };

@@ -116,6 +116,53 @@ data_value *enclosing_value(pskc_reader *reader, int up)
     return data_value_slot(xml_reader_ancestor(reader->xml, up), reader->data);
 }
 
+// Records for a new element: the spare a dropped device left, else new.
+pskc_device *take_device(pskc_reader *reader)
+{
+    pskc_device *d = reader->spare_device;
+    reader->spare_device = nullptr;
+    return d != nullptr ? d : new_pskc_device();
+}
+
+pskc_key *take_key(pskc_reader *reader)
+{
+    pskc_key *k = reader->spare_key;
+    reader->spare_key = nullptr;
+    return k != nullptr ? k : new_pskc_key();
+}
+
+data_item *take_data_item(pskc_reader *reader)
+{
+    data_item *item = reader->spare_data;
+    reader->spare_data = nullptr;
+    return item != nullptr ? item : new_data_item();
+}
+
+// Releases a dropped device, keeping it, its first key and that key's first
+// data item emptied as spares; a package has one of each.
+void recycle_device(pskc_reader *reader, pskc_device *device)
+{
+    if (reader->spare_key == nullptr && device->keys != nullptr && !device->keys->empty() &&
+        device->keys->front() != nullptr) {
+        pskc_key *key = device->keys->front();
+        device->keys->front() = nullptr;
+        if (reader->spare_data == nullptr && key->data != nullptr && !key->data->empty() &&
+            key->data->front() != nullptr) {
+            reader->spare_data = key->data->front();
+            key->data->front() = nullptr;
+            clear_data_item(reader->spare_data);
+        }
+        clear_pskc_key(key);
+        reader->spare_key = key;
+    }
+    if (reader->spare_device == nullptr) {
+        clear_pskc_device(device);
+        reader->spare_device = device;
+    } else {
+        free_pskc_device(&device);
+    }
+}
+
 int start_key_container(pskc_reader *reader, const xml_element_def *entry, const char **attributes,
                         dialect d)
 {
@@ -156,7 +203,7 @@ int start_key(pskc_reader *reader, const xml_element_def *entry, const char **at
     if (id.len == 0)
         return fail(reader, entry, KC_BAD_KEY);
     free_pskc_key(&reader->key);
-    pskc_key *key = new_pskc_key();
+    pskc_key *key = take_key(reader);
     reader->key = key;
     set_text(&key->id, id);
     const trimmed algorithm =
@@ -234,14 +281,14 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
         return 0;
     case PSKC_DEVICE:
         free_pskc_device(&reader->device);
-        reader->device = new_pskc_device();
+        reader->device = take_device(reader);
         return 0;
     case PSKC_KEY_PROPERTIES: return start_key_properties(reader, entry, attributes);
     case PSKC_KEY: return start_key(reader, entry, attributes, d);
     case PSKC_USAGE: start_usage(reader, attributes); return 0;
     case PSKC_DATA:
         free_data_item(&reader->data);
-        reader->data = new_data_item();
+        reader->data = take_data_item(reader);
         return 0;
     case PSKC_PIN_POLICY: start_pin_policy(reader, attributes); return 0;
     case PSKC_LOCAL:
@@ -299,7 +346,9 @@ void end_device(pskc_reader *reader, const xml_element_def *entry, int *rc)
     int answer = 0;
     if (reader->callback != nullptr)
         answer = reader->callback(reader->callback_user, reader->kc, device);
-    if (answer == PACKAGE_DROP || reader->kc->devices == nullptr) {
+    if (answer == PACKAGE_DROP) {
+        recycle_device(reader, device);
+    } else if (reader->kc->devices == nullptr) {
         free_pskc_device(&device);
     } else {
         reader->kc->devices->push_back(device);
