@@ -83,6 +83,11 @@ int load_mac_key(key_container *kc);
 // KC_CIPHER_UNSUITED (not cipher 1 to 4), KC_BAD_PLAIN_VALUE (bad padding).
 int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
                      uint32_t *out_len);
+// The same for the decoded bytes raw (n of them), which stay the caller's:
+// KC_NO_PROTECTION, KC_NO_DECRYPT_OUTPUT, KC_BAD_CIPHER_TEXT (none, or a
+// length the cipher cannot produce), KC_CIPHER_UNSUITED, KC_BAD_PLAIN_VALUE.
+int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
+                     uint32_t *out_len);
 
 // CBC decryption of in (one block of initialisation vector, then whole
 // blocks of cipher text) into out (in_len minus one block), padding kept.

@@ -126,22 +126,30 @@ int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsi
         std::free(raw);
         return KC_BAD_CIPHER_TEXT;
     }
+    const int rc = kc_decrypt_bytes(p, raw, n, out, out_len);
+    std::free(raw);
+    return rc;
+}
+
+int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
+                     uint32_t *out_len)
+{
+    if (p == nullptr)
+        return KC_NO_PROTECTION;
+    if (out == nullptr)
+        return KC_NO_DECRYPT_OUTPUT;
+    if (raw == nullptr || n == 0)
+        return KC_BAD_CIPHER_TEXT;
     // The vector and at least one block: triple-DES needs more than 8 bytes,
     // AES at least 17, in whole blocks.
     const unsigned block = static_cast<unsigned>(kc_block_size(p->cipher));
-    int rc = KC_OK;
     if (block == 0)
-        rc = KC_CIPHER_UNSUITED;
-    else if (n <= block || n % block != 0)
-        rc = KC_BAD_CIPHER_TEXT;
-    if (rc != KC_OK) {
-        std::free(raw);
-        return rc;
-    }
+        return KC_CIPHER_UNSUITED;
+    if (n <= block || n % block != 0)
+        return KC_BAD_CIPHER_TEXT;
     const std::size_t plain_len = n - block;
     unsigned char *plain = static_cast<unsigned char *>(alloc_zeroed(plain_len));
-    rc = kc_cbc_decrypt(p->cipher, p->key, raw, n, plain);
-    std::free(raw);
+    int rc = kc_cbc_decrypt(p->cipher, p->key, raw, n, plain);
     if (rc == KC_OK && !padding_ok(plain, plain_len, block))
         rc = KC_BAD_PLAIN_VALUE;
     if (rc != KC_OK) {

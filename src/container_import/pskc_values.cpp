@@ -171,21 +171,24 @@ int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32
     if (len > INT32_MAX)
         return KC_BAD_CIPHER_TEXT;
     bool mac_over_cipher_text = kc != nullptr && kc->mac_key_cipher_text != nullptr;
+    int rc;
     if (mac != nullptr && mac_over_cipher_text) {
+        // The cipher text is decoded once, for the MAC and the decryption.
         uint32_t cipher_len = 0;
         unsigned char *cipher = base64_decode_text(text, static_cast<int>(len), &cipher_len);
         if (cipher == nullptr || cipher_len == 0) {
             release(&cipher, cipher_len);
             return KC_BAD_CIPHER_TEXT;
         }
-        int rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
-                                  static_cast<int>(protection->mac_key_len), cipher,
-                                  static_cast<int>(cipher_len), mac);
+        rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
+                              static_cast<int>(protection->mac_key_len), cipher,
+                              static_cast<int>(cipher_len), mac);
+        if (rc == KC_OK)
+            rc = kc_decrypt_bytes(protection, cipher, cipher_len, plain, plain_len);
         release(&cipher, cipher_len);
-        if (rc != KC_OK)
-            return rc;
+    } else {
+        rc = kc_decrypt_value(protection, text, static_cast<unsigned>(len), plain, plain_len);
     }
-    int rc = kc_decrypt_value(protection, text, static_cast<unsigned>(len), plain, plain_len);
     if (rc != KC_OK) {
         release(plain, *plain_len);
         *plain_len = 0;
