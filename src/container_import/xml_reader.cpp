@@ -309,11 +309,11 @@ int validate(const xml_handler_set *set, int32_t parent_id, int32_t child_id)
     return set->validator == nullptr ? 0 : set->validator(set->user, parent_id, child_id);
 }
 
-// Whether a named row is the element's, its namespace ns (NULL for none).
-bool row_matches(const xml_element_def *row, const char *local, std::size_t len,
-                 const ns_binding *ns)
+// Whether a named row of the element's name length is the element's, its
+// namespace ns (NULL for none).
+bool row_matches(const xml_element_def *row, const char *local, const ns_binding *ns)
 {
-    if (std::memcmp(row->name, local, len) != 0 && !same_name(row->name, local))
+    if (!same_name(row->name, local))
         return false;
     if (ns == nullptr)
         return row->ns[0] == '\0';
@@ -372,7 +372,7 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
             }
             ++s;
             const xml_element_def *row = set->table + named;
-            if (!row_matches(row, local, local_len, binding))
+            if (!row_matches(row, local, binding))
                 continue;
             int v = validate(set, parent_id, row->id);
             if (v == -1) {
