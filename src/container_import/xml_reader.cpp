@@ -268,9 +268,14 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
 // resolved.
 bool resolve_name(xml_reader *r, xml_stack_node *node, const char *name)
 {
-    const char *colon = std::strchr(name, ':');
+    // One walk finds the first colon and the end.
+    const char *colon = nullptr;
+    std::size_t len = 0;
+    for (; name[len] != '\0'; ++len)
+        if (name[len] == ':' && colon == nullptr)
+            colon = name + len;
     if (colon == nullptr) {
-        node->local_name.assign(name);
+        node->local_name.assign(name, len);
         node->ns = node->default_ns;
         return true;
     }
@@ -295,7 +300,7 @@ bool resolve_name(xml_reader *r, xml_stack_node *node, const char *name)
         return false;
     }
     node->ns = ns;
-    node->local_name.assign(colon + 1);
+    node->local_name.assign(colon + 1, len - static_cast<std::size_t>(colon + 1 - name));
     return true;
 }
 
