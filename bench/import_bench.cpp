@@ -347,6 +347,12 @@ void run_bench(benchmark::State &state, long (*run)(const std::string &), const 
 {
     const int which = static_cast<int>(state.range(0));
     const std::string &path = container(which);
+    // One untimed run first: the files were just written, and the first
+    // reads would time the disk and the page cache instead.
+    if (run(path) < 0) {
+        state.SkipWithError("the container was refused");
+        return;
+    }
     for (auto _ : state) {
         const long r = run(path);
         if (r < 0) {
