@@ -304,6 +304,8 @@ int read_pskc_records(const char *path, const char *key_path, const char *key_se
     ctx.filter_user = filter_user;
     ctx.value_decryptor = value_decryptor;
     ctx.decryptor_user = decryptor_user;
+    kc_cipher_cache ciphers{};
+    ctx.ciphers = &ciphers;
 
     key_container *kc = nullptr;
     int rc = new_key_container(&kc);
@@ -311,6 +313,7 @@ int read_pskc_records(const char *path, const char *key_path, const char *key_se
         return rc;
     rc = read_pskc_file(path, kc, import_package, &ctx);
     free_key_container(&kc);
+    kc_cipher_cache_clear(&ciphers);
     return ctx.error != KC_OK ? ctx.error : rc;
 }
 

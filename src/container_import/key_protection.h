@@ -83,11 +83,20 @@ int load_mac_key(key_container *kc);
 // KC_CIPHER_UNSUITED (not cipher 1 to 4), KC_BAD_PLAIN_VALUE (bad padding).
 int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
                      uint32_t *out_len);
-// The same for the decoded bytes raw (n of them), which stay the caller's:
+// Ciphers a run fetches once from the cryptographic library: a context made
+// from a built-in cipher fetches it again, which costs more than decrypting
+// a value. The run owns the cache and empties it with kc_cipher_cache_clear.
+struct kc_cipher_cache {
+    EVP_CIPHER *cbc[4]; // cipher kinds 1 to 4, NULL until fetched
+};
+void kc_cipher_cache_clear(kc_cipher_cache *cache);
+
+// The same for the decoded bytes raw (n of them), which stay the caller's,
+// with the ciphers of cache (NULL: the library's built-in ones):
 // KC_NO_PROTECTION, KC_NO_DECRYPT_OUTPUT, KC_BAD_CIPHER_TEXT (none, or a
 // length the cipher cannot produce), KC_CIPHER_UNSUITED, KC_BAD_PLAIN_VALUE.
 int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
-                     uint32_t *out_len);
+                     uint32_t *out_len, kc_cipher_cache *cache);
 
 // CBC decryption of in (one block of initialisation vector, then whole
 // blocks of cipher text) into out (in_len minus one block), padding kept.

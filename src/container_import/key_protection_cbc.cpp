@@ -7,6 +7,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 
 #include <climits>
 #include <cstdlib>
@@ -55,10 +56,29 @@ int kc_block_size(int cipher_kind)
     return cipher != nullptr ? EVP_CIPHER_get_block_size(cipher) : 0;
 }
 
-int kc_cbc_run(int cipher_kind, const unsigned char *key, const unsigned char *iv,
-               const unsigned char *in, std::size_t len, unsigned char *out, bool encrypt)
+namespace {
+
+// The cipher of a kind from the cache, fetched into it the first time; the
+// built-in one without a cache or when the fetch fails.
+const EVP_CIPHER *cached_cipher(kc_cipher_cache *cache, int cipher_kind)
 {
-    const EVP_CIPHER *cipher = cbc_cipher(cipher_kind);
+    const EVP_CIPHER *builtin = cbc_cipher(cipher_kind);
+    if (cache == nullptr || builtin == nullptr)
+        return builtin;
+    EVP_CIPHER *&slot = cache->cbc[cipher_kind - CIPHER_TRIPLEDES_CBC];
+    if (slot == nullptr) {
+        slot = EVP_CIPHER_fetch(nullptr, OBJ_nid2sn(EVP_CIPHER_get_nid(builtin)), nullptr);
+        if (slot == nullptr) {
+            ERR_clear_error();
+            return builtin;
+        }
+    }
+    return slot;
+}
+
+int cbc_run(const EVP_CIPHER *cipher, const unsigned char *key, const unsigned char *iv,
+            const unsigned char *in, std::size_t len, unsigned char *out, bool encrypt)
+{
     if (cipher == nullptr || key == nullptr || iv == nullptr)
         return KC_CIPHER_UNSUITED;
     const std::size_t block = static_cast<std::size_t>(EVP_CIPHER_get_block_size(cipher));
@@ -81,6 +101,24 @@ int kc_cbc_run(int cipher_kind, const unsigned char *key, const unsigned char *i
         return KC_BAD_CIPHER_TEXT;
     }
     return KC_OK;
+}
+
+} // namespace
+
+void kc_cipher_cache_clear(kc_cipher_cache *cache)
+{
+    if (cache == nullptr)
+        return;
+    for (EVP_CIPHER *&c : cache->cbc) {
+        EVP_CIPHER_free(c);
+        c = nullptr;
+    }
+}
+
+int kc_cbc_run(int cipher_kind, const unsigned char *key, const unsigned char *iv,
+               const unsigned char *in, std::size_t len, unsigned char *out, bool encrypt)
+{
+    return cbc_run(cbc_cipher(cipher_kind), key, iv, in, len, out, encrypt);
 }
 
 int kc_cbc_decrypt(int cipher_kind, const unsigned char *key, const unsigned char *in,
@@ -126,13 +164,13 @@ int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsi
         std::free(raw);
         return KC_BAD_CIPHER_TEXT;
     }
-    const int rc = kc_decrypt_bytes(p, raw, n, out, out_len);
+    const int rc = kc_decrypt_bytes(p, raw, n, out, out_len, nullptr);
     std::free(raw);
     return rc;
 }
 
 int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
-                     uint32_t *out_len)
+                     uint32_t *out_len, kc_cipher_cache *cache)
 {
     if (p == nullptr)
         return KC_NO_PROTECTION;
@@ -149,7 +187,8 @@ int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, uns
         return KC_BAD_CIPHER_TEXT;
     const std::size_t plain_len = n - block;
     unsigned char *plain = static_cast<unsigned char *>(alloc_zeroed(plain_len));
-    int rc = kc_cbc_decrypt(p->cipher, p->key, raw, n, plain);
+    int rc = cbc_run(cached_cipher(cache, p->cipher), p->key, raw, raw + block, n - block, plain,
+                     false);
     if (rc == KC_OK && !padding_ok(plain, plain_len, block))
         rc = KC_BAD_PLAIN_VALUE;
     if (rc != KC_OK) {

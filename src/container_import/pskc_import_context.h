@@ -21,6 +21,8 @@ typedef int (*record_filter_fn)(void *user, pskc_record_list *list, pskc_record 
 typedef int (*value_decryptor_fn)(void *user, const unsigned char *cipher, uint32_t cipher_len,
                                   unsigned char **out, uint32_t *out_len);
 
+struct kc_cipher_cache;
+
 struct pskc_import_context {
     uint32_t package_index; // Device / KeyPackage elements seen, skipped ones too
     int key_loaded;         // 1 once the container key (and MAC key) are loaded
@@ -35,6 +37,7 @@ struct pskc_import_context {
     void *filter_user;
     value_decryptor_fn value_decryptor; // may be NULL
     void *decryptor_user;
+    kc_cipher_cache *ciphers; // the run's fetched ciphers; NULL: the built-in ones
 };
 
 #endif

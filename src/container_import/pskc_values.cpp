@@ -156,7 +156,8 @@ int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, uns
 
 // Pre-shared key or password: MAC first where it covers the cipher text.
 int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32_t mac_algorithm,
-                      const data_value *value, unsigned char **plain, uint32_t *plain_len)
+                      const data_value *value, kc_cipher_cache *ciphers, unsigned char **plain,
+                      uint32_t *plain_len)
 {
     const char *text = value->value;
     std::size_t len = std::strlen(text);
@@ -171,24 +172,21 @@ int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32
     if (len > INT32_MAX)
         return KC_BAD_CIPHER_TEXT;
     bool mac_over_cipher_text = kc != nullptr && kc->mac_key_cipher_text != nullptr;
-    int rc;
-    if (mac != nullptr && mac_over_cipher_text) {
-        // The cipher text is decoded once, for the MAC and the decryption.
-        uint32_t cipher_len = 0;
-        unsigned char *cipher = base64_decode_text(text, static_cast<int>(len), &cipher_len);
-        if (cipher == nullptr || cipher_len == 0) {
-            release(&cipher, cipher_len);
-            return KC_BAD_CIPHER_TEXT;
-        }
+    // The cipher text is decoded once, for the MAC and the decryption.
+    uint32_t cipher_len = 0;
+    unsigned char *cipher = base64_decode_text(text, static_cast<int>(len), &cipher_len);
+    if (cipher == nullptr || cipher_len == 0) {
+        release(&cipher, cipher_len);
+        return KC_BAD_CIPHER_TEXT;
+    }
+    int rc = KC_OK;
+    if (mac != nullptr && mac_over_cipher_text)
         rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
                               static_cast<int>(protection->mac_key_len), cipher,
                               static_cast<int>(cipher_len), mac);
-        if (rc == KC_OK)
-            rc = kc_decrypt_bytes(protection, cipher, cipher_len, plain, plain_len);
-        release(&cipher, cipher_len);
-    } else {
-        rc = kc_decrypt_value(protection, text, static_cast<unsigned>(len), plain, plain_len);
-    }
+    if (rc == KC_OK)
+        rc = kc_decrypt_bytes(protection, cipher, cipher_len, plain, plain_len, ciphers);
+    release(&cipher, cipher_len);
     if (rc != KC_OK) {
         release(plain, *plain_len);
         *plain_len = 0;
@@ -232,7 +230,8 @@ int decode_data_value(int slot, const pskc_import_context *ctx, const key_contai
     } else if (protection == nullptr) {
         rc = KC_NO_PROTECTION;
     } else if (protection->mode == PROTECT_PSK || protection->mode == PROTECT_PASSWORD) {
-        rc = decrypt_symmetric(kc, protection, mac_algorithm, value, &plain, &plain_len);
+        rc = decrypt_symmetric(kc, protection, mac_algorithm, value,
+                               ctx != nullptr ? ctx->ciphers : nullptr, &plain, &plain_len);
     } else if (protection->mode == PROTECT_PUBLIC_KEY) {
         rc = kc_rsa_decrypt(protection, value->value,
                             static_cast<unsigned>(std::strlen(value->value)), &plain, &plain_len);
