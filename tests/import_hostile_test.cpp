@@ -9,6 +9,7 @@
 #include "tokenxml_documents.h"
 
 #include "container_import/import_api.h"
+#include "container_import/pskc_documents.h"
 #include "container_import/result_codes.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,15 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
             EXPECT_STREQ(r->secret, r->serial[0] == '1' ? c.first : forged);
         free_pskc_record_list(&list);
     }
+
+    // A first package without encrypted values names no cipher for a later
+    // one to differ from.
+    scratch_dir dir;
+    const std::string path = dir.write(
+        "c.pskcxml", rfc6030_container(rsa_key + key_package("1", "<PlainValue>AAEC</PlainValue>") +
+                                       key_package("2", encrypted("rsa-1_5", "AAEC"))));
+    Container container;
+    EXPECT_EQ(read_pskc_file_plain(path.c_str(), container.kc), KC_OK);
 }
 
 } // namespace
