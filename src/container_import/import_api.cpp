@@ -72,18 +72,6 @@ int load_container_key(pskc_import_context *ctx, key_container *kc)
     return 0;
 }
 
-// The two-digit uppercase form in which secrets travel to the record.
-char *upper_hex(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
-    for (uint32_t i = 0; i < len; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 // How a decoded value becomes its record field.
 enum value_form : uint8_t {
     FORM_SECRET,      // uppercase hex of the bytes
@@ -152,7 +140,7 @@ void store_value(pskc_record *r, const value_field &f, const unsigned char *byte
         return std::string(reinterpret_cast<const char *>(bytes), len);
     };
     switch (f.form) {
-    case FORM_SECRET: *reinterpret_cast<char **>(field) = upper_hex(bytes, len); break;
+    case FORM_SECRET: *reinterpret_cast<char **>(field) = secret_hex_text(bytes, len); break;
     case FORM_U64: {
         const uint64_t v = std::strtoull(number_text().c_str(), nullptr, 10);
         std::memcpy(field, &v, sizeof v);

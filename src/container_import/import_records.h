@@ -40,6 +40,11 @@ struct pskc_record {
     char *ha_suite;
 };
 
+// The uppercase hexadecimal text, two digits a byte, in which a secret
+// reaches its record or token: a new heap text ("" for len 0); the caller
+// wipes it before releasing it.
+char *secret_hex_text(const unsigned char *bytes, uint32_t len);
+
 // Records in document order.
 using pskc_record_list = std::vector<pskc_record *>;
 

@@ -65,17 +65,6 @@ struct secret_bytes {
     }
 };
 
-char *upper_hex(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
-    for (uint32_t i = 0; i < len; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 int fail(tokenxml_import_context *run, int code)
 {
     run->error = code;
@@ -255,7 +244,7 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
         }
     }
     if (secret.len > 0)
-        imported->seed = upper_hex(secret.data, secret.len);
+        imported->seed = secret_hex_text(secret.data, secret.len);
     push_record(run->output_list, imported);
     return 0;
 }
