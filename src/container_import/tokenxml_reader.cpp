@@ -463,9 +463,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     tokenxml_import_context run{};
     run.start = start;
     run.count = count;
-    run.container_path = container_path;
-    run.key_path = key_path;
-    run.key_secret = key_secret;
+    run.source = {container_path, key_path, key_secret};
     run.output_list = output_list;
 
     std::FILE *file = std::fopen(container_path, "r");
