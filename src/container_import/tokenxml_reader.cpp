@@ -1,6 +1,7 @@
 #include "container_import/tokenxml_reader.h"
 
 #include "algorithms/secure_memory.h"
+#include "container_import/container_file.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t chunk_size = 8192;
 constexpr int32_t sms_otp_type = 19;
 constexpr int32_t mobile_phone = 1;
 
@@ -482,25 +482,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     kc_reader_set_container(reader, context);
     kc_reader_set_callback(reader, call_import, &run);
 
-    char chunk[chunk_size];
-    bool more = true;
-    while (more) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        more = n > 0;
-        if (!more && std::ferror(file) != 0) {
-            reader->error = KC_FILE_OPEN;
-            break;
-        }
-        kc_reader_feed(reader, chunk, n);
-        if (!kc_reader_ok(reader)) {
-            if (reader->error == KC_OK)
-                reader->error = KC_NOT_OF_KIND;
-            break;
-        }
-    }
-    secure_wipe(chunk, sizeof chunk);
-
-    int answer = reader->error;
+    int answer = feed_container_file(file, reader->xml, reader->error);
     if (answer == KC_NOT_OF_KIND && run.error != 0)
         answer = run.error;
     if (import_error != nullptr)
