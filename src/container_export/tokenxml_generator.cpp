@@ -1,9 +1,9 @@
 #include "container_export/tokenxml_generator.h"
 
-#include "algorithms/secure_memory.h"
 #include "container_export/tokenxml_writer.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
+#include "engine/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -105,15 +105,6 @@ key_spec written_block(const key_spec &input, format_pair pair)
     if (static_cast<uint32_t>(input.algid) == ALG_SMSOTP && block.lifetime == 0)
         block.lifetime = block.intervaltime;
     return block;
-}
-
-void release_text(char **text)
-{
-    if (*text == nullptr)
-        return;
-    secure_wipe(*text, std::strlen(*text));
-    std::free(*text);
-    *text = nullptr;
 }
 
 // One generation's context and the key or password file it made: both go
@@ -255,8 +246,8 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return rc;
     generation.written();
     for (tokenxml_token *token : written) {
-        release_text(&token->seed);
-        release_text(&token->macvalue);
+        free_wiped_text(&token->seed);
+        free_wiped_text(&token->macvalue);
     }
     return KC_OK;
 }

@@ -1,6 +1,5 @@
 #include "container_import/tokenxml_reader.h"
 
-#include "algorithms/secure_memory.h"
 #include "container_import/container_file.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
@@ -60,10 +59,7 @@ char *dup_view(trimmed text)
 
 void replace_text(char **slot, char *text)
 {
-    if (*slot != nullptr) {
-        secure_wipe(*slot, std::strlen(*slot));
-        std::free(*slot);
-    }
+    free_wiped_text(slot);
     *slot = text;
 }
 
