@@ -185,8 +185,7 @@ enum { FILTER_STOP = 1, FILTER_DROP = 2 };
 
 int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device)
 {
-    const uint32_t i = ctx->package_index++;
-    if (i < ctx->start || i + 1 > ctx->start + ctx->count)
+    if (!in_import_window(ctx->package_index++, ctx->start, ctx->count))
         return 0;
     if (load_container_key(ctx, kc) != 0)
         return -1;

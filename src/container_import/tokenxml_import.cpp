@@ -161,8 +161,7 @@ int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
 
 int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token)
 {
-    const uint32_t index = run->token_index++;
-    if (index < run->start || index + 1 > run->start + run->count)
+    if (!in_import_window(run->token_index++, run->start, run->count))
         return 0;
     if (load_container_key(context, run) != 0)
         return -1;
