@@ -2,8 +2,11 @@
 // searched. An hotp token never used searches 201 counters, a totp token 41
 // steps (default windows). The "per_candidate" counter is the time of one
 // candidate; compare it with BM_sha1_compression (two compressions are the
-// floor of an HMAC-SHA1 candidate). With liboath installed, the same windows
+// floor of an HMAC-SHA1 candidate). The MS-CHAP row searches the same
+// window with an MS-CHAP response instead of the plain OTP. With liboath installed, the same windows
 // through oath_hotp_validate and oath_totp_validate run beside them.
+#include "algorithms/des.h"
+#include "per_compression.h"
 #include "varnok.h"
 
 #include <benchmark/benchmark.h>
@@ -44,20 +47,56 @@ void per_candidate(benchmark::State &state, int candidates)
         candidates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Each call starts from the same record: a failure is counted in it.
-void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates)
+// Each call starts from the same record: a failure is counted in it. With
+// in_compressions the calls alternate with SHA-1 compressions and the cost
+// is reported in them as well.
+template <typename Check>
+void run_wrong(benchmark::State &state, uint32_t type, int candidates, Check check,
+               bool in_compressions = false)
 {
     const pdata fresh = token(type);
     pdata rec = fresh;
-    if (check_password(NOW, &rec, wrong_otp, "") != VARNOK_E_PASSWORD) {
+    if (check(&rec) != VARNOK_E_PASSWORD) {
         state.SkipWithError("the wrong OTP was found");
+        return;
+    }
+    if (in_compressions) {
+        run_per_compression<sha1_compressions>(state, static_cast<uint32_t>(candidates), [&] {
+            rec = fresh;
+            benchmark::DoNotOptimize(check(&rec));
+        });
         return;
     }
     for (auto _ : state) {
         rec = fresh;
-        benchmark::DoNotOptimize(check_password(NOW, &rec, wrong_otp, ""));
+        benchmark::DoNotOptimize(check(&rec));
     }
     per_candidate(state, candidates);
+}
+
+void run_wrong_otp(benchmark::State &state, uint32_t type, int candidates,
+                   bool in_compressions = false)
+{
+    run_wrong(
+        state, type, candidates, [](pdata *rec) { return check_password(NOW, rec, wrong_otp, ""); },
+        in_compressions);
+}
+
+// The same window through MS-CHAP with the NT hash: per candidate an MD4
+// of the password and three DES blocks under the one challenge.
+void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates,
+                      bool in_compressions = false)
+{
+    static const unsigned char challenge[8] = {0x10, 0x2d, 0xb5, 0xdf, 0x08, 0x5d, 0x30, 0x41};
+    unsigned char response[50] = {7, 1}; // identifier, NT flag; no response matches
+    run_wrong(
+        state, type, candidates,
+        [&](pdata *rec) {
+            uint8_t pw_hash[16], session_key[16];
+            return check_mschap_pass(NOW, rec, 0, challenge, sizeof challenge, response,
+                                     sizeof response, pw_hash, session_key);
+        },
+        in_compressions);
 }
 
 void BM_check_password_hotp_wrong(benchmark::State &state)
@@ -71,6 +110,41 @@ void BM_check_password_totp_wrong(benchmark::State &state)
     run_wrong_otp(state, 1, TOTP_CANDIDATES);
 }
 BENCHMARK(BM_check_password_totp_wrong);
+
+void BM_check_mschap_pass_hotp_wrong(benchmark::State &state)
+{
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong);
+
+// The same with the three DES blocks of a response one after the other,
+// as on a processor without AVX2.
+void BM_check_mschap_pass_hotp_wrong_one_block_at_a_time(benchmark::State &state)
+{
+    des_lanes_select(0);
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES);
+    des_lanes_select(1);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong_one_block_at_a_time);
+
+// The three rows above in SHA-1 compressions per candidate.
+void BM_check_password_hotp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_otp(state, 0, HOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_password_hotp_wrong_per_compression);
+
+void BM_check_password_totp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_otp(state, 1, TOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_password_totp_wrong_per_compression);
+
+void BM_check_mschap_pass_hotp_wrong_per_compression(benchmark::State &state)
+{
+    run_wrong_mschap(state, 0, HOTP_CANDIDATES, true);
+}
+BENCHMARK(BM_check_mschap_pass_hotp_wrong_per_compression);
 
 // The usual login: the OTP of the next counter, found at once.
 void BM_check_password_hotp_first_candidate(benchmark::State &state)
@@ -109,6 +183,26 @@ void BM_liboath_totp_validate_wrong(benchmark::State &state)
     per_candidate(state, TOTP_CANDIDATES);
 }
 BENCHMARK(BM_liboath_totp_validate_wrong);
+
+void BM_liboath_hotp_validate_wrong_per_compression(benchmark::State &state)
+{
+    oath_library lib;
+    run_per_compression<sha1_compressions>(state, HOTP_CANDIDATES, [] {
+        benchmark::DoNotOptimize(
+            oath_hotp_validate(key, sizeof key - 1, 0, HOTP_CANDIDATES - 1, wrong_otp));
+    });
+}
+BENCHMARK(BM_liboath_hotp_validate_wrong_per_compression);
+
+void BM_liboath_totp_validate_wrong_per_compression(benchmark::State &state)
+{
+    oath_library lib;
+    run_per_compression<sha1_compressions>(state, TOTP_CANDIDATES, [] {
+        benchmark::DoNotOptimize(oath_totp_validate(key, sizeof key - 1, NOW, 60, 0,
+                                                    (TOTP_CANDIDATES - 1) / 2, wrong_otp));
+    });
+}
+BENCHMARK(BM_liboath_totp_validate_wrong_per_compression);
 #endif
 
 } // namespace

@@ -48,7 +48,10 @@ struct OursSha256 {
 
 struct EvpBlocks {
     EVP_MD_CTX *ctx;
-    explicit EvpBlocks(const EVP_MD *md) : ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx, md, nullptr); }
+    explicit EvpBlocks(const EVP_MD *md) : ctx(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(ctx, md, nullptr);
+    }
     ~EvpBlocks() { EVP_MD_CTX_free(ctx); }
     void run() { EVP_DigestUpdate(ctx, message().data(), message().size()); }
 };
@@ -117,8 +120,9 @@ void run_single(benchmark::State &state, int items_per_run, bool portable, Args.
         impl.run();
     state.SetItemsProcessed(state.iterations() * items_per_run);
     // Seconds per block or per MAC, printed with an SI prefix (n = ns).
-    state.counters["per_item"] = benchmark::Counter(
-        (double)items_per_run, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_item"] =
+        benchmark::Counter((double)items_per_run, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
     sha_ext_select(1);
 }
 
@@ -149,21 +153,63 @@ void run_ratio(benchmark::State &state, int items_per_run, TheirArg arg)
     state.counters["ratio"] = ours_s / theirs_s;
 }
 
-void Sha1Block_Ours(benchmark::State &s) { run_single<OursSha1>(s, block_count, false); }
-void Sha1Block_OursPortable(benchmark::State &s) { run_single<OursSha1>(s, block_count, true); }
-void Sha1Block_OpenSSL(benchmark::State &s) { run_single<EvpBlocks>(s, block_count, false, EVP_sha1()); }
-void Sha256Block_Ours(benchmark::State &s) { run_single<OursSha256>(s, block_count, false); }
-void Sha256Block_OursPortable(benchmark::State &s) { run_single<OursSha256>(s, block_count, true); }
-void Sha256Block_OpenSSL(benchmark::State &s) { run_single<EvpBlocks>(s, block_count, false, EVP_sha256()); }
-void HmacSha1Msg8_Ours(benchmark::State &s) { run_single<OursHmac>(s, 1, false); }
-void HmacSha1Msg8_OursPortable(benchmark::State &s) { run_single<OursHmac>(s, 1, true); }
-void HmacSha1Msg8_OursPreparedKey(benchmark::State &s) { run_single<OursHmacPrepared>(s, 1, false); }
-void HmacSha1Msg8_OpenSSL(benchmark::State &s) { run_single<EvpHmac>(s, 1, false, true); }
-void HmacSha1Msg8_OpenSSLKeptKey(benchmark::State &s) { run_single<EvpHmac>(s, 1, false, false); }
+void Sha1Block_Ours(benchmark::State &s)
+{
+    run_single<OursSha1>(s, block_count, false);
+}
+void Sha1Block_OursPortable(benchmark::State &s)
+{
+    run_single<OursSha1>(s, block_count, true);
+}
+void Sha1Block_OpenSSL(benchmark::State &s)
+{
+    run_single<EvpBlocks>(s, block_count, false, EVP_sha1());
+}
+void Sha256Block_Ours(benchmark::State &s)
+{
+    run_single<OursSha256>(s, block_count, false);
+}
+void Sha256Block_OursPortable(benchmark::State &s)
+{
+    run_single<OursSha256>(s, block_count, true);
+}
+void Sha256Block_OpenSSL(benchmark::State &s)
+{
+    run_single<EvpBlocks>(s, block_count, false, EVP_sha256());
+}
+void HmacSha1Msg8_Ours(benchmark::State &s)
+{
+    run_single<OursHmac>(s, 1, false);
+}
+void HmacSha1Msg8_OursPortable(benchmark::State &s)
+{
+    run_single<OursHmac>(s, 1, true);
+}
+void HmacSha1Msg8_OursPreparedKey(benchmark::State &s)
+{
+    run_single<OursHmacPrepared>(s, 1, false);
+}
+void HmacSha1Msg8_OpenSSL(benchmark::State &s)
+{
+    run_single<EvpHmac>(s, 1, false, true);
+}
+void HmacSha1Msg8_OpenSSLKeptKey(benchmark::State &s)
+{
+    run_single<EvpHmac>(s, 1, false, false);
+}
 
-void Ratio_Sha1Block(benchmark::State &s) { run_ratio<OursSha1, EvpBlocks>(s, block_count, EVP_sha1()); }
-void Ratio_Sha256Block(benchmark::State &s) { run_ratio<OursSha256, EvpBlocks>(s, block_count, EVP_sha256()); }
-void Ratio_HmacSha1Msg8(benchmark::State &s) { run_ratio<OursHmac, EvpHmac>(s, 1, true); }
+void Ratio_Sha1Block(benchmark::State &s)
+{
+    run_ratio<OursSha1, EvpBlocks>(s, block_count, EVP_sha1());
+}
+void Ratio_Sha256Block(benchmark::State &s)
+{
+    run_ratio<OursSha256, EvpBlocks>(s, block_count, EVP_sha256());
+}
+void Ratio_HmacSha1Msg8(benchmark::State &s)
+{
+    run_ratio<OursHmac, EvpHmac>(s, 1, true);
+}
 void Ratio_HmacSha1Msg8PreparedKey(benchmark::State &s)
 {
     run_ratio<OursHmacPrepared, EvpHmac>(s, 1, false);

@@ -4,9 +4,18 @@
 // over a DataInput of the same length with the key pads prepared. The
 // per-candidate time ("s_per_candidate") should stay within 1.5 times the
 // single HMAC.
+//
+// The *_per_compression rows time the same searches in alternation with
+// compressions of the suite's hash (a context absorbing whole blocks) and
+// report both and their ratio: the compressions one candidate costs. The
+// check_chpass row does so for a refused response on an rv5th token at the
+// default windows.
 #include "algorithms/hotp_key.h"
 #include "algorithms/ocra.h"
 #include "algorithms/sm3_challenge_suite.h"
+#include "per_compression.h"
+#include "rv5th_record.h"
+#include "varnok.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,5 +95,55 @@ void BM_sm3ocra_verify_miss_40x40(benchmark::State &state)
     sm3ocra_free(h);
 }
 BENCHMARK(BM_sm3ocra_verify_miss_40x40);
+
+void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
+{
+    const char *suite = SUITES[state.range(0)];
+    ocra_handle *h = ocra_new(suite, KEY, KEY_LEN);
+    ocra_set_question(h, "12345678", 8);
+    auto search = [h] {
+        ocra_set_counter(h, 1000);
+        ocra_set_time(h, 1206446760);
+        benchmark::DoNotOptimize(ocra_verify(h, WINDOW, WINDOW, "xxxxxx"));
+    };
+    switch (state.range(0)) {
+    case 0: run_per_compression<sha1_compressions>(state, CANDIDATES, search); break;
+    case 1: run_per_compression<sha256_compressions>(state, CANDIDATES, search); break;
+    default: run_per_compression<sha512_compressions>(state, CANDIDATES, search); break;
+    }
+    state.SetLabel(suite);
+    ocra_free(h);
+}
+BENCHMARK(BM_ocra_miss_40x40_per_compression)->DenseRange(0, 2);
+
+void BM_sm3ocra_miss_40x40_per_compression(benchmark::State &state)
+{
+    sm3ocra_handle *h = sm3ocra_new("OTP-SM3-6:C-QN08-T1M", KEY, 20);
+    sm3ocra_set_question(h, "12345678", 8);
+    run_per_compression<sm3_compressions>(state, CANDIDATES, [h] {
+        sm3ocra_set_counter(h, 1000);
+        sm3ocra_set_time(h, 1206446760);
+        benchmark::DoNotOptimize(sm3ocra_verify(h, WINDOW, WINDOW, "xxxxxx"));
+    });
+    sm3ocra_free(h);
+}
+BENCHMARK(BM_sm3ocra_miss_40x40_per_compression);
+
+// A refused response on an rv5th token at the default windows; the
+// benchmark's own time is the cost of one call.
+void BM_check_chpass_rv5th_per_compression(benchmark::State &state)
+{
+    pdata rec = rv5th_search_record();
+    int rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
+    const double candidates = rv5th_candidates(rec);
+    run_per_compression<sha1_compressions>(state, static_cast<uint32_t>(candidates), [&] {
+        rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
+        benchmark::DoNotOptimize(rc);
+    });
+    if (rc != VARNOK_E_PASSWORD)
+        state.SkipWithError("the wrong response was not refused");
+    state.counters["candidates"] = candidates;
+}
+BENCHMARK(BM_check_chpass_rv5th_per_compression);
 
 } // namespace

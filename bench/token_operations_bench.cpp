@@ -25,12 +25,24 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    {"hotp", 0, true},          {"totp", 1, false},          {"rv5", 2, false},
-    {"rv5sm3", 5, false},       {"totpsm3", 6, false},       {"mbhotp", 7, true},
-    {"mbtotp", 8, false},       {"mbrv5", 9, false},         {"rv5h", 10, true},
-    {"rv5hsm3", 11, true},      {"rv5th", 12, false},        {"rv5th_sm3", 13, false},
-    {"rv5th_sm3_kdz", 14, false}, {"vxtotp", 17, false},     {"smsotp", 19, true},
-    {"normalcd", 20, true},     {"matrixcd", 21, false},     {"hacd", 22, false},
+    {"hotp", 0, true},
+    {"totp", 1, false},
+    {"rv5", 2, false},
+    {"rv5sm3", 5, false},
+    {"totpsm3", 6, false},
+    {"mbhotp", 7, true},
+    {"mbtotp", 8, false},
+    {"mbrv5", 9, false},
+    {"rv5h", 10, true},
+    {"rv5hsm3", 11, true},
+    {"rv5th", 12, false},
+    {"rv5th_sm3", 13, false},
+    {"rv5th_sm3_kdz", 14, false},
+    {"vxtotp", 17, false},
+    {"smsotp", 19, true},
+    {"normalcd", 20, true},
+    {"matrixcd", 21, false},
+    {"hacd", 22, false},
 };
 
 bool sm3_suites(uint32_t type)
@@ -65,10 +77,10 @@ pdata typical_record(const Kind &k)
         std::strcpy(rec.ha_suite, "OCRA-1:HOTP-SHA1-6:QN06");
     } else if (k.type == 2 || k.type == 5 || (k.type >= 10 && k.type <= 14)) {
         // The event form verifies without time, so its suites name none.
-        const char *suite = sm3_suites(k.type) ? (k.event ? "OTP-SM3-6:C-QN08"
-                                                          : "OTP-SM3-6:C-QN08-T1M")
-                                               : (k.event ? "OCRA-1:HOTP-SHA1-6:C-QN08"
-                                                          : "OCRA-1:HOTP-SHA1-6:C-QN08-T1M");
+        const char *suite =
+            sm3_suites(k.type)
+                ? (k.event ? "OTP-SM3-6:C-QN08" : "OTP-SM3-6:C-QN08-T1M")
+                : (k.event ? "OCRA-1:HOTP-SHA1-6:C-QN08" : "OCRA-1:HOTP-SHA1-6:C-QN08-T1M");
         std::strcpy(rec.cr_suite, suite);
         std::strcpy(rec.sig_suite, suite);
         std::strcpy(rec.ha_suite, suite);
@@ -120,8 +132,7 @@ std::string mschap_response(const std::string &otp)
     std::string response(50, '\0');
     response[1] = 1; // NT response
     nt_challenge_response(CHAP_CHALLENGE, reinterpret_cast<const uint8_t *>(otp.data()),
-                          static_cast<int>(otp.size()),
-                          reinterpret_cast<uint8_t *>(&response[26]));
+                          static_cast<int>(otp.size()), reinterpret_cast<uint8_t *>(&response[26]));
     return response;
 }
 
@@ -148,15 +159,16 @@ void register_kind(const Kind &k)
         next.auth_base++;
     else
         next_time += base.x;
-    const std::string otp2 = generated(next, [&](pdata *r, char *o) { return genotp(next_time, r, o); });
+    const std::string otp2 =
+        generated(next, [&](pdata *r, char *o) { return genotp(next_time, r, o); });
 
-    const std::string chlg =
-        k.type == 21 ? generated(base, [](pdata *r, char *o) { return gen_chlg(r, o); })
-                     : CHALLENGE;
-    const std::string chpass = generated(
-        base, [&](pdata *r, char *o) { return gen_chpass(NOW, r, o, chlg.c_str()); });
-    const std::string sigpass = generated(
-        base, [&](pdata *r, char *o) { return gen_sigpass(NOW, r, o, CHALLENGE); });
+    const std::string chlg = k.type == 21
+                                 ? generated(base, [](pdata *r, char *o) { return gen_chlg(r, o); })
+                                 : CHALLENGE;
+    const std::string chpass =
+        generated(base, [&](pdata *r, char *o) { return gen_chpass(NOW, r, o, chlg.c_str()); });
+    const std::string sigpass =
+        generated(base, [&](pdata *r, char *o) { return gen_sigpass(NOW, r, o, CHALLENGE); });
     const std::string chap = chap_response(otp), mschap = mschap_response(otp);
     pdata update_base = base;
     update_base.st_new = 0x30; // server-1: a fresh update code on every call
@@ -169,7 +181,8 @@ void register_kind(const Kind &k)
         std::function<int(pdata *)> call;
         int expected;
     } ops[] = {
-        {"check_password", base, [=](pdata *r) { return check_password(NOW, r, otp.c_str(), ""); }, 0},
+        {"check_password", base, [=](pdata *r) { return check_password(NOW, r, otp.c_str(), ""); },
+         0},
         {"genotp", base, [](pdata *r) { return genotp(NOW, r, out); }, 0},
         {"resynch_token", base, [=](pdata *r) { return resynch_token(NOW, r, otp.c_str()); },
          VARNOK_RESYNC_NEXT},

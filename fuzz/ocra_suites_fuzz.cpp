@@ -43,7 +43,8 @@ void check_response(const char *out, uint32_t digits)
 }
 
 // The same sequence for the two OCRA engines.
-template <class H, class Api> void run_ocra(const Input &in, const Api &api)
+template <class H, class Api>
+void run_ocra(const Input &in, const Api &api)
 {
     const uint8_t *c = in.control;
     uint32_t key_len = c[0] % sizeof KEY; // 0: a handle without key
@@ -136,15 +137,9 @@ void run_sm3(const Input &in)
     const std::string &q = in.text[1];
     uint32_t qlen = static_cast<uint32_t>(q.size());
     switch (c[5] % 3) {
-    case 0:
-        sm3ocra_set_question(h, q.data(), qlen);
-        break;
-    case 1:
-        sm3ocra_set_question_unchecked(h, q.data(), qlen);
-        break;
-    default:
-        sm3ocra_append_question(h, q.data(), qlen);
-        break;
+    case 0: sm3ocra_set_question(h, q.data(), qlen); break;
+    case 1: sm3ocra_set_question_unchecked(h, q.data(), qlen); break;
+    default: sm3ocra_append_question(h, q.data(), qlen); break;
     }
     char out[16];
     uint32_t c0 = sm3ocra_get_counter(h);

@@ -63,18 +63,14 @@ int run_operation(unsigned op, varnok_time_t now, pdata *rec, const pieces &in)
     const unsigned char *uc = reinterpret_cast<const unsigned char *>(c);
     const int la = static_cast<int>(in.part[0].size()), lc = static_cast<int>(in.part[2].size());
     switch (op % 17) {
-    case 0:
-        return check_password(now, rec, a, b);
+    case 0: return check_password(now, rec, a, b);
     case 1: {
         exact_buffer out(rec->otp_len >= 1 && rec->otp_len <= 10 ? rec->otp_len + 1 : 7);
         return genotp(now, rec, out.p);
     }
-    case 2:
-        return resynch_token(now, rec, a);
-    case 3:
-        return resynch2_token(now, rec, a, b);
-    case 4:
-        return check_chpass(now, rec, a, b, c);
+    case 2: return resynch_token(now, rec, a);
+    case 3: return resynch2_token(now, rec, a, b);
+    case 4: return check_chpass(now, rec, a, b, c);
     case 5: {
         exact_buffer out(16);
         return gen_chpass(now, rec, out.p, c);
@@ -95,8 +91,7 @@ int run_operation(unsigned op, varnok_time_t now, pdata *rec, const pieces &in)
         exact_buffer out(65);
         return gen_chlg(rec, out.p);
     }
-    case 10:
-        return check_sigpass(now, rec, a, b, c);
+    case 10: return check_sigpass(now, rec, a, b, c);
     case 11: {
         exact_buffer out(16);
         return gen_sigpass(now, rec, out.p, c);
@@ -105,8 +100,7 @@ int run_operation(unsigned op, varnok_time_t now, pdata *rec, const pieces &in)
         exact_buffer out(65);
         return update_key(rec, a, c, out.p);
     }
-    case 13:
-        return check_chap_pass(now, rec, uc, lc, ua, la);
+    case 13: return check_chap_pass(now, rec, uc, lc, ua, la);
     case 14: {
         unsigned char hash[16], session[16];
         return check_mschap_pass(now, rec, la & 1, uc, lc, ua, la, hash, session);

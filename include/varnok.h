@@ -36,36 +36,37 @@ extern "C" {
 typedef int64_t varnok_time_t;
 
 /* ---- Result codes of the token and record functions ------------------- */
-#define VARNOK_OK                  0   /* success */
-#define VARNOK_E_RECORD            1   /* NULL record; text form empty, damaged, too short or too long */
-#define VARNOK_E_NO_LOGIN          2   /* set_user_login without a login */
-#define VARNOK_E_PIN               3   /* wrong PIN */
-#define VARNOK_E_PASSWORD          4   /* wrong password or response */
-#define VARNOK_E_NOT_ASSIGNED      5   /* token not assigned to a user */
-#define VARNOK_E_DISABLED          6   /* token disabled */
-#define VARNOK_E_HELD              7   /* token held */
-#define VARNOK_E_LOCKED            9   /* token locked */
-#define VARNOK_E_UNSUPPORTED      10   /* type, operation, suite, purpose or PUK kind not supported */
-#define VARNOK_E_VALIDITY         11   /* outside the validity period */
-#define VARNOK_NEXT_REQUIRED      12   /* accepted; the next password must confirm */
-#define VARNOK_E_REPLAY           13   /* replayed password */
-#define VARNOK_E_KEY              14   /* key length outside 1..64, key check value mismatch, NULL key */
-#define VARNOK_E_PASSWORD_LENGTH  15   /* password length outside 4..8 or no password */
-#define VARNOK_E_OUTPUT           16   /* NULL output or empty text */
-#define VARNOK_E_SUITE            17   /* challenge-response handle cannot be made */
-#define VARNOK_E_INPUT            18   /* invalid challenge or input */
-#define VARNOK_E_KEY_PENDING      19   /* refused while a new key is pending */
-#define VARNOK_E_CARD             20   /* code card used up, index outside the card, counter too large */
-#define VARNOK_E_CHALLENGE        21   /* challenge missing or too short (CHAP, MS-CHAP) */
-#define VARNOK_E_RESPONSE         22   /* response missing or of the wrong length (CHAP, MS-CHAP);
+#define VARNOK_OK                0 /* success */
+#define VARNOK_E_RECORD          1 /* NULL record; text form empty, damaged, too short or too long */
+#define VARNOK_E_NO_LOGIN        2  /* set_user_login without a login */
+#define VARNOK_E_PIN             3  /* wrong PIN */
+#define VARNOK_E_PASSWORD        4  /* wrong password or response */
+#define VARNOK_E_NOT_ASSIGNED    5  /* token not assigned to a user */
+#define VARNOK_E_DISABLED        6  /* token disabled */
+#define VARNOK_E_HELD            7  /* token held */
+#define VARNOK_E_LOCKED          9  /* token locked */
+#define VARNOK_E_UNSUPPORTED     10 /* type, operation, suite, purpose or PUK kind not supported */
+#define VARNOK_E_VALIDITY        11 /* outside the validity period */
+#define VARNOK_NEXT_REQUIRED     12 /* accepted; the next password must confirm */
+#define VARNOK_E_REPLAY          13 /* replayed password */
+#define VARNOK_E_KEY             14 /* key length outside 1..64, key check value mismatch, NULL key */
+#define VARNOK_E_PASSWORD_LENGTH 15 /* password length outside 4..8 or no password */
+#define VARNOK_E_OUTPUT          16 /* NULL output or empty text */
+#define VARNOK_E_SUITE           17 /* challenge-response handle cannot be made */
+#define VARNOK_E_INPUT           18 /* invalid challenge or input */
+#define VARNOK_E_KEY_PENDING     19 /* refused while a new key is pending */
+#define VARNOK_E_CARD            20 /* code card used up, index outside the card, counter too large */
+#define VARNOK_E_CHALLENGE       21 /* challenge missing or too short (CHAP, MS-CHAP) */
+#define VARNOK_E_RESPONSE                                                                          \
+    22                           /* response missing or of the wrong length (CHAP, MS-CHAP);
                                           an LM response when PIN and OTP together exceed 14 characters */
-#define VARNOK_E_NO_UPDATE        23   /* update method needs a key update under way */
-#define VARNOK_E_UPDATE_DONE      24   /* one-time key update already committed */
-#define VARNOK_RESYNC_NEXT       400   /* resynchronisation: first OTP accepted, send the next */
+#define VARNOK_E_NO_UPDATE   23  /* update method needs a key update under way */
+#define VARNOK_E_UPDATE_DONE 24  /* one-time key update already committed */
+#define VARNOK_RESYNC_NEXT   400 /* resynchronisation: first OTP accepted, send the next */
 /* Codes of the key-container import functions. */
-#define VARNOK_E_IMPORT_ARGUMENT  16   /* a required argument is NULL */
-#define VARNOK_E_IMPORT          500   /* the import failed */
-#define VARNOK_E_IMPORT_INDEX    501   /* record index out of range */
+#define VARNOK_E_IMPORT_ARGUMENT 16  /* a required argument is NULL */
+#define VARNOK_E_IMPORT          500 /* the import failed */
+#define VARNOK_E_IMPORT_INDEX    501 /* record index out of range */
 
 /* ---- Token record ----------------------------------------------------- */
 /* The layout is part of the interface: fields in this order at their natural
@@ -82,7 +83,7 @@ typedef struct pdata {
     uint32_t otp_len;       /* OTP digits; 0 = 6 */
     uint32_t t0;            /* time origin / first card index / SMS issue time */
     uint32_t x;             /* time step / card size / card uses / SMS validity */
-    int32_t  drift;         /* time steps the token runs ahead */
+    int32_t drift;          /* time steps the token runs ahead */
     uint32_t auth_wnd;      /* authentication window */
     uint32_t medium_wnd;    /* medium window */
     uint32_t sync_wnd;      /* synchronisation window */
@@ -102,29 +103,29 @@ typedef struct pdata {
     uint64_t cr_tmbase;     /* last challenge-response time step */
     uint64_t cr_base;       /* next challenge-response counter */
     uint32_t key_len;       /* bytes in key, 0..64 */
-    uint8_t  key[64];       /* token secret, plain */
-    uint8_t  key_chk[2];    /* key check value of key */
-    char     sn[33];        /* serial number */
-    char     cr_suite[65];  /* challenge-response suite */
-    char     sig_suite[65]; /* signature suite */
-    char     ha_suite[65];  /* HA-code suite */
-    char     uid[33];       /* user login */
-    char     pin[33];       /* PIN in plain; empty = none */
+    uint8_t key[64];        /* token secret, plain */
+    uint8_t key_chk[2];     /* key check value of key */
+    char sn[33];            /* serial number */
+    char cr_suite[65];      /* challenge-response suite */
+    char sig_suite[65];     /* signature suite */
+    char ha_suite[65];      /* HA-code suite */
+    char uid[33];           /* user login */
+    char pin[33];           /* PIN in plain; empty = none */
     uint32_t k2_len;        /* bytes in k2; 0 = nothing pending */
-    uint8_t  k2[64];        /* pending key or update material */
-    uint8_t  k2_chk[2];     /* key check value of k2 */
+    uint8_t k2[64];         /* pending key or update material */
+    uint8_t k2_chk[2];      /* key check value of k2 */
     uint32_t otp_lifecycle; /* OTP reuse lifetime in seconds; 0 = no reuse */
     uint32_t set_otp;       /* time the cached OTP was accepted */
-    char     otp[12];       /* cached OTP */
+    char otp[12];           /* cached OTP */
     uint32_t chp_lifecycle; /* response reuse lifetime in seconds */
     uint32_t set_chp;       /* time the cached response was accepted */
-    char     chlg[65];      /* challenge of the cached response */
-    char     chp[15];       /* cached response */
-    char     text_area[1025]; /* text form, written by encode_pdata, read by decode_pdata */
-    uint8_t  pdata_tail[7]; /* unused */
+    char chlg[65];          /* challenge of the cached response */
+    char chp[15];           /* cached response */
+    char text_area[1025];   /* text form, written by encode_pdata, read by decode_pdata */
+    uint8_t pdata_tail[7];  /* unused */
 } pdata;
 
-#define VARNOK_PDATA_SIZE 1704
+#define VARNOK_PDATA_SIZE     1704
 #define VARNOK_TEXT_AREA_SIZE 1025
 
 #if defined(__cplusplus)
@@ -135,7 +136,7 @@ typedef struct pdata {
 #define VARNOK_STATIC_ASSERT(cond, name) typedef char varnok_assert_##name[(cond) ? 1 : -1]
 #endif
 
-#define VARNOK_FIELD_AT(field, off) \
+#define VARNOK_FIELD_AT(field, off)                                                                \
     VARNOK_STATIC_ASSERT(offsetof(pdata, field) == (off), pdata_##field##_offset)
 
 VARNOK_STATIC_ASSERT(sizeof(pdata) == VARNOK_PDATA_SIZE, pdata_size);
@@ -354,8 +355,8 @@ VARNOK_API const char *get_version(void);
  * container declares a MAC method), the container is damaged or forged, or
  * it holds no token; nothing is imported then, nothing stays allocated, and
  * *handle is NULL. */
-VARNOK_API int init_pskc(const char *container_path, const char *key_path,
-                         const char *key_secret, void **handle, unsigned *count);
+VARNOK_API int init_pskc(const char *container_path, const char *key_path, const char *key_secret,
+                         void **handle, unsigned *count);
 /* Clears all 1704 bytes of rec and fills it with record index of the handle
  * as a new token record, not assigned and disabled (set_user_login and
  * enable_token make it usable), with the container's counter, time, card,

@@ -50,8 +50,7 @@ pdata mobile_record(int row)
     return rec;
 }
 
-std::string code_of(const pdata &rec, const char *extra, const char *text,
-                    varnok_time_t now = NOW)
+std::string code_of(const pdata &rec, const char *extra, const char *text, varnok_time_t now = NOW)
 {
     char out[ACTIVATION_CODE_SIZE];
     int r = make_activation_code(&rec, extra, text, now, out);
@@ -109,8 +108,9 @@ TEST(ActivationCode, TranspositionByText)
 TEST(ActivationCode, SeedBytesOutsideTheAlphabetCountZero)
 {
     pdata rec = mobile_record(0);
-    std::memcpy(rec.key, "\x81"
-                         "bcdefghi\xff",
+    std::memcpy(rec.key,
+                "\x81"
+                "bcdefghi\xff",
                 10);
     EXPECT_EQ(code_of(rec, nullptr, "K"), "00\x81"
                                           "bcdefghi\xff"
@@ -138,7 +138,10 @@ TEST(ActivationCode, EventCounterInTensRoundedUp)
     const struct {
         uint64_t auth_base;
         const char *field;
-    } cases[] = {{0, "00000"}, {10, "00001"}, {11, "00002"}, {999990, "99999"},
+    } cases[] = {{0, "00000"},
+                 {10, "00001"},
+                 {11, "00002"},
+                 {999990, "99999"},
                  {0x100000005ull, "00001"}}; // only the low 32 bits count
     for (const auto &c : cases) {
         pdata rec = mobile_record(1);
@@ -151,7 +154,8 @@ TEST(ActivationCode, FillerIsTheCLibrarySequenceWithoutTouchingIt)
 {
     std::srand(77);
     int first = std::rand();
-    for (varnok_time_t seed : {varnok_time_t{0}, varnok_time_t{1}, NOW, varnok_time_t{0x1234567890}}) {
+    for (varnok_time_t seed :
+         {varnok_time_t{0}, varnok_time_t{1}, NOW, varnok_time_t{0x1234567890}}) {
         std::srand(static_cast<unsigned>(seed));
         EXPECT_EQ(activation_filler(seed), static_cast<uint32_t>(std::rand()) % 100000) << seed;
     }

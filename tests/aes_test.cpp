@@ -36,7 +36,7 @@ std::string aes_path_name(const ::testing::TestParamInfo<int> &info)
     return info.param ? "aes_instructions" : "portable";
 }
 
-#define BOTH_AES_PATHS(suite)                                                                \
+#define BOTH_AES_PATHS(suite)                                                                      \
     INSTANTIATE_TEST_SUITE_P(Paths, suite, ::testing::Values(0, 1), aes_path_name)
 
 class Aes : public AesPaths {};
@@ -123,9 +123,8 @@ TEST_P(Aes, UnsupportedKeySizeLeavesTheContext)
 }
 
 // NIST SP 800-38A, F.2 and F.3.13 onwards: four blocks, IV 000102..0f.
-const char *const sp800_plain =
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+const char *const sp800_plain = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                                "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
 const char *const sp800_iv = "000102030405060708090a0b0c0d0e0f";
 
 struct ModeCase {
@@ -160,7 +159,8 @@ TEST_P(AesCbc, Sp800_38a)
         // Two calls continue one stream through iv.
         bytes iv = from_hex(sp800_iv), out(64);
         EXPECT_EQ(aes_cbc_crypt(&enc, AES_ENCRYPT, 16, iv.data(), plain.data(), out.data()), 0);
-        EXPECT_EQ(aes_cbc_crypt(&enc, AES_ENCRYPT, 48, iv.data(), plain.data() + 16, out.data() + 16), 0);
+        EXPECT_EQ(
+            aes_cbc_crypt(&enc, AES_ENCRYPT, 48, iv.data(), plain.data() + 16, out.data() + 16), 0);
         EXPECT_EQ(out, cipher) << c.key;
         EXPECT_EQ(iv, bytes(cipher.end() - 16, cipher.end()));
 
@@ -198,7 +198,8 @@ TEST_P(AesCfb128, Sp800_38a)
         int off = 0, pos = 0;
         for (int len : {5, 11, 20, 0, 28}) {
             EXPECT_EQ(aes_cfb128_crypt(&ctx, AES_ENCRYPT, len, &off, iv.data(), plain.data() + pos,
-                                       out.data() + pos), 0);
+                                       out.data() + pos),
+                      0);
             pos += len;
             EXPECT_EQ(off, pos % 16);
         }
@@ -207,7 +208,8 @@ TEST_P(AesCfb128, Sp800_38a)
         iv = from_hex(sp800_iv);
         off = 0;
         bytes buf = cipher;
-        EXPECT_EQ(aes_cfb128_crypt(&ctx, AES_DECRYPT, 64, &off, iv.data(), buf.data(), buf.data()), 0);
+        EXPECT_EQ(aes_cfb128_crypt(&ctx, AES_DECRYPT, 64, &off, iv.data(), buf.data(), buf.data()),
+                  0);
         EXPECT_EQ(buf, plain) << c.key;
     }
 }

@@ -16,7 +16,7 @@ struct Rfc4648 {
     const char *plain, *text;
 };
 const Rfc4648 rfc4648[] = {
-    {"f", "Zg=="},     {"fo", "Zm8="},         {"foo", "Zm9v"},
+    {"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
     {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
 };
 
@@ -105,14 +105,15 @@ TEST(Base64Decode, DoesNotValidate)
         const char *bytes;
     };
     const Case cases[] = {
-        {"QUJ", ""},                // an incomplete group yields nothing
+        {"QUJ", ""}, // an incomplete group yields nothing
         {"QUJDR", "414243"},
         {"====", ""},
-        {"QQ==QUJD", "4141"},       // the padding count is never reset
-        {"QUJDQUJDQUJDQUJDQQ==QUJD", "41424341424341424341424341" "41"},
-        {"QU\nJ", "414fc9"},        // a line break is 63, like "/"
+        {"QQ==QUJD", "4141"}, // the padding count is never reset
+        {"QUJDQUJDQUJDQUJDQQ==QUJD", "41424341424341424341424341"
+                                     "41"},
+        {"QU\nJ", "414fc9"}, // a line break is 63, like "/"
         {"QU J", "414fc9"},
-        {"QU\x80J", "414fc9"},      // so is every byte above 0x7f
+        {"QU\x80J", "414fc9"}, // so is every byte above 0x7f
         {"\xff\xff\xff\xff", "ffffff"},
         {"QU*J", "414fc9"},
     };

@@ -94,11 +94,18 @@ TEST(CardCodes, RangeCheck)
     };
     const uint64_t top = UINT64_MAX;
     const Case cases[] = {
-        {100, 5, 99, false}, {100, 5, 100, true},   {100, 5, 104, true},
-        {100, 5, 105, false}, {100, 0, 100, false}, {0, 1, 0, true},
+        {100, 5, 99, false},
+        {100, 5, 100, true},
+        {100, 5, 104, true},
+        {100, 5, 105, false},
+        {100, 0, 100, false},
+        {0, 1, 0, true},
         // base + count would wrap past 2^64: counters below base stay invalid.
-        {top - 1, 5, top, true}, {top - 1, 5, 0, false}, {top - 1, 5, 2, false},
-        {0, UINT32_MAX, UINT32_MAX - 1, true}, {0, UINT32_MAX, UINT32_MAX, false},
+        {top - 1, 5, top, true},
+        {top - 1, 5, 0, false},
+        {top - 1, 5, 2, false},
+        {0, UINT32_MAX, UINT32_MAX - 1, true},
+        {0, UINT32_MAX, UINT32_MAX, false},
     };
     for (const Case &c : cases) {
         otp_range_params p = {c.base, c.count, 0, 8, 2, 6};

@@ -40,7 +40,8 @@ const bool allocator_installed =
 const uint8_t KEY[] = "12345678901234567890";
 
 // Runs f with every OpenSSL allocation failing.
-template <class F> auto without_memory(F f)
+template <class F>
+auto without_memory(F f)
 {
     fail_allocations = true;
     auto r = f();

@@ -17,19 +17,22 @@ inline constexpr uint64_t RFC_SECONDS = 1206446760;
 inline const char ALNUM[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // The calls of an engine that the helpers below need.
-template <class H> struct Engine {
+template <class H>
+struct Engine {
     H *(*make)(const char *, const uint8_t *, uint32_t);
     void (*free)(H *);
     int (*set_question)(H *, const char *, uint32_t);
     char *(*compute)(H *, char *, int *);
 };
 
-template <class H> struct HandleFree {
+template <class H>
+struct HandleFree {
     void (*free)(H *);
     void operator()(H *h) const { free(h); }
 };
 
-template <class H> using Owned = std::unique_ptr<H, HandleFree<H>>;
+template <class H>
+using Owned = std::unique_ptr<H, HandleFree<H>>;
 
 template <class H>
 Owned<H> make_handle(const Engine<H> &e, const char *suite, const std::string &key)
@@ -39,13 +42,15 @@ Owned<H> make_handle(const Engine<H> &e, const char *suite, const std::string &k
     return Owned<H>(h, HandleFree<H>{e.free});
 }
 
-template <class H> int set_question_text(const Engine<H> &e, H *h, const std::string &q)
+template <class H>
+int set_question_text(const Engine<H> &e, H *h, const std::string &q)
 {
     return e.set_question(h, q.data(), static_cast<uint32_t>(q.size()));
 }
 
 // The response text, or "<null>" when the engine returned NULL.
-template <class H> std::string compute_text(const Engine<H> &e, H *h)
+template <class H>
+std::string compute_text(const Engine<H> &e, H *h)
 {
     char out[16] = "unset";
     return e.compute(h, out, nullptr) != nullptr ? std::string(out) : "<null>";

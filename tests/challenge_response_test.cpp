@@ -215,11 +215,8 @@ TEST(ChallengeResponse, CounterWindow)
         uint64_t cr_base_after;
         uint32_t login_err_after;
     } cases[] = {
-        {4, "965509", 4, 5, 3},
-        {5, "634042", 0, 6, 2},
-        {7, "763385", 0, 8, 2},
-        {45, "393279", 0, 46, 2},
-        {46, "322807", 4, 5, 3},
+        {4, "965509", 4, 5, 3},   {5, "634042", 0, 6, 2},  {7, "763385", 0, 8, 2},
+        {45, "393279", 0, 46, 2}, {46, "322807", 4, 5, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.counter);
@@ -333,10 +330,10 @@ TEST(ChallengeResponse, EventFormCountsOnAuthBase)
         int rc;
         uint64_t auth_base_after;
     } cases[] = {
-        {0, false, "858813", 0, 4},   // 3
-        {4, false, "858813", 4, 4},   // 3: already past
+        {0, false, "858813", 0, 4},     // 3
+        {4, false, "858813", 4, 4},     // 3: already past
         {100, true, "925360", 12, 142}, // 141: beyond auth_wnd
-        {0, true, "241631", 0, 11},   // 10
+        {0, true, "241631", 0, 11},     // 10
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.response);
@@ -409,11 +406,11 @@ TEST(ChallengeResponse, Sm3SuiteAndUncheckedQuestions)
     // A hexadecimal digest question passes a numeric suite only unchecked.
     r = token(RV5TH_SM3, KEY20, "OTP-SM3-6:C-QN08-T1M");
     char out[16] = "";
-    EXPECT_EQ(cr_gen_response_step_sm3(60, &r, r.cr_suite, r.key, r.key_len, "abcd1234", out,
-                                       nullptr),
-              18);
-    EXPECT_EQ(cr_gen_response_step_sm3_unchecked(60, &r, r.cr_suite, r.key, r.key_len,
-                                                 "abcd1234", out, nullptr),
+    EXPECT_EQ(
+        cr_gen_response_step_sm3(60, &r, r.cr_suite, r.key, r.key_len, "abcd1234", out, nullptr),
+        18);
+    EXPECT_EQ(cr_gen_response_step_sm3_unchecked(60, &r, r.cr_suite, r.key, r.key_len, "abcd1234",
+                                                 out, nullptr),
               0);
     EXPECT_STREQ(out, "308155");
     EXPECT_EQ(cr_verify_step_sm3_unchecked(60, r.key, r.key_len, &r, "308155", "abcd1234", 1), 0);

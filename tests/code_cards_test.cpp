@@ -193,14 +193,10 @@ TEST(CodeCards, MatrixCoordinates)
         const char *response;
         int rc;
     } cases[] = {
-        {"C2D3", "130511", 0},
-        {"D3C2", "511130", 0},
-        {"G2", "1305", 18}, // column beyond the card
-        {"C7", "1305", 18}, // row beyond the card
-        {"B2", "1305", 18}, // column before the first
-        {"C2G2", "1305", 18},
-        {"", "1305", 18},
-        {nullptr, "1305", 18},
+        {"C2D3", "130511", 0}, {"D3C2", "511130", 0}, {"G2", "1305", 18}, // column beyond the card
+        {"C7", "1305", 18},                                               // row beyond the card
+        {"B2", "1305", 18},                                               // column before the first
+        {"C2G2", "1305", 18},  {"", "1305", 18},      {nullptr, "1305", 18},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.challenge ? c.challenge : "NULL");

@@ -26,9 +26,8 @@ inline std::string compression_path_name(const ::testing::TestParamInfo<int> &in
     return info.param ? "sha_extensions" : "portable";
 }
 
-#define VARNOK_BOTH_COMPRESSION_PATHS(suite)                                        \
-    class suite : public CompressionPaths {};                                        \
-    INSTANTIATE_TEST_SUITE_P(Compression, suite, ::testing::Values(0, 1),           \
-                             compression_path_name)
+#define VARNOK_BOTH_COMPRESSION_PATHS(suite)                                                       \
+    class suite : public CompressionPaths {};                                                      \
+    INSTANTIATE_TEST_SUITE_P(Compression, suite, ::testing::Values(0, 1), compression_path_name)
 
 #endif

@@ -49,8 +49,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, Crc16, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param ? "clmul" : "portable");
+                         [](const ::testing::TestParamInfo<int> &path) {
+                             return std::string(path.param ? "clmul" : "portable");
                          });
 
 TEST_P(Crc16, CheckValue)
@@ -97,12 +97,14 @@ TEST_P(Crc16, MatchesBitwiseReferenceOnEveryByte)
 TEST_P(Crc16, ContinuesFromAnyRegisterValue)
 {
     const uint16_t registers[] = {0x0000, 0x0001, 0x00ff, 0x8000, 0xff00, 0xffff, 0x1d0f, 0x31c3};
-    const int lengths[] = {1, 2, 3, 14, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 290, 600};
+    const int lengths[] = {1,  2,  3,  14, 15,  16,  17,  31,  32,
+                           33, 63, 64, 65, 127, 128, 129, 290, 600};
     std::mt19937 rng(2);
     for (int len : lengths) {
         const std::vector<uint8_t> data = random_bytes(rng, static_cast<std::size_t>(len));
         for (uint16_t reg : registers)
-            EXPECT_EQ(crc16_update(data.data(), len, reg), crc16_bitwise(data.data(), data.size(), reg))
+            EXPECT_EQ(crc16_update(data.data(), len, reg),
+                      crc16_bitwise(data.data(), data.size(), reg))
                 << len << " from " << reg;
         uint16_t reg = static_cast<uint16_t>(rng());
         EXPECT_EQ(crc16_update(data.data(), len, reg), crc16_bitwise(data.data(), data.size(), reg))

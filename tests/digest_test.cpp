@@ -75,8 +75,7 @@ const Digest digests[] = {
          return stream<sha1_context>(20, sha1_init, sha1_update, sha1_final, m, s);
      },
      EVP_sha1},
-    {"sha224", 28,
-     [](const uint8_t *p, int n, uint8_t *out) { sha256_ex(p, n, out, 1); },
+    {"sha224", 28, [](const uint8_t *p, int n, uint8_t *out) { sha256_ex(p, n, out, 1); },
      [](const bytes &m, const std::vector<int> &s) {
          return stream<sha256_context>(
              28, [](sha256_context *c) { sha256_init(c, 7); }, sha256_update, sha256_final, m, s);
@@ -88,8 +87,7 @@ const Digest digests[] = {
              32, [](sha256_context *c) { sha256_init(c, 0); }, sha256_update, sha256_final, m, s);
      },
      EVP_sha256},
-    {"sha384", 48,
-     [](const uint8_t *p, int n, uint8_t *out) { sha512_ex(p, n, out, -1); },
+    {"sha384", 48, [](const uint8_t *p, int n, uint8_t *out) { sha512_ex(p, n, out, -1); },
      [](const bytes &m, const std::vector<int> &s) {
          return stream<sha512_context>(
              48, [](sha512_context *c) { sha512_init(c, 1); }, sha512_update, sha512_final, m, s);
@@ -194,9 +192,11 @@ const Vector published[] = {
     {"sha256", "abc", 1, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
     {"sha256", fips448, 1, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
     {"sha384", "abc", 1,
-     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c82"
+     "5a7"},
     {"sha384", fips896, 1,
-     "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
+     "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746"
+     "039"},
     {"sha512", "", 1,
      "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
      "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
@@ -212,7 +212,8 @@ const Vector published[] = {
     // Empty SM3 message as OpenSSL computes it (the standard gives none).
     {"sm3", "", 1, "1ab21d8355cfa17f8e61194831e81a8f22bec8c728fefb747ed035eb5082aa2b"},
     // The folds' own worked values for RFC 1321's "message digest".
-    {"sm3", "message digest", 1, "c522a942e89bd80d97dd666e7a5531b36188c9817149e9b258dfe51ece98ed77"},
+    {"sm3", "message digest", 1,
+     "c522a942e89bd80d97dd666e7a5531b36188c9817149e9b258dfe51ece98ed77"},
     {"sm3_20", "message digest", 1, "4c31b8ce0e0f57d1cf028370b4cddcc4228ad4ad"},
     {"sm3_24", "message digest", 1, "4c31b8ce99d231bfcf028370b4cddcc4e6948fdc228ad4ad"},
 };
@@ -234,7 +235,7 @@ TEST_P(DigestPaths, PublishedVectorsWholeAndInPieces)
 
 // Lengths around the padding boundaries of both block sizes, and long
 // messages that the compression functions take several blocks at a time.
-const size_t lengths[] = {0,   1,   55,  56,  57,  63,  64,  65,  111, 112,
+const size_t lengths[] = {0,   1,   55,  56,  57,  63,  64,  65,  111,  112,
                           113, 119, 120, 127, 128, 129, 191, 192, 1000, 4099};
 
 TEST_P(DigestPaths, PaddingBoundariesMatchOracle)
@@ -277,7 +278,7 @@ TEST(HashFn, OneShotsReportTheirLength)
     const struct {
         hash_fn fn;
         uint32_t len;
-    } cases[] = {{md4, 16}, {md5, 16}, {sha1, 20}, {sha256, 32},
+    } cases[] = {{md4, 16},    {md5, 16}, {sha1, 20},   {sha256, 32},
                  {sha512, 64}, {sm3, 32}, {sm3_20, 20}, {sm3_24, 24}};
     const uint8_t msg[] = "abc";
     for (const auto &c : cases) {
@@ -302,7 +303,7 @@ TEST(Sm3, HashIdSelectsFold)
         uint32_t hash_id;
         uint32_t len;
         const uint8_t *expected;
-    } cases[] = {{0, 32, plain},  {1, 32, plain},  {66, 32, plain},     {67, 32, plain},
+    } cases[] = {{0, 32, plain},   {1, 32, plain},   {66, 32, plain},        {67, 32, plain},
                  {64, 20, fold20}, {65, 24, fold24}, {0xffffffff, 32, plain}};
     for (const auto &c : cases) {
         uint8_t out[32];

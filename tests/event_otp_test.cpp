@@ -90,8 +90,7 @@ TEST(EventWindows, Table)
         {"used an hour ago: outside", used_ago(3600), 141, VARNOK_E_PASSWORD},
         {"exactly fourteen days: not widened", used_ago(fourteen_days), 141, VARNOK_E_PASSWORD},
         {"over fourteen days: widened to 200", used_ago(fourteen_days + 1), 100, 0},
-        {"over fourteen days: outer half", used_ago(fourteen_days + 1), 101,
-         VARNOK_NEXT_REQUIRED},
+        {"over fourteen days: outer half", used_ago(fourteen_days + 1), 101, VARNOK_NEXT_REQUIRED},
         {"over fourteen days: last", used_ago(fourteen_days + 1), 200, VARNOK_NEXT_REQUIRED},
         {"over fourteen days: outside", used_ago(fourteen_days + 1), 201, VARNOK_E_PASSWORD},
         {"own adj_period",
@@ -100,8 +99,8 @@ TEST(EventWindows, Table)
              r.last_succ = NOW32 - 3601;
          },
          150, VARNOK_NEXT_REQUIRED},
-        {"last success in the future (clock set back)",
-         [](pdata &r) { r.last_succ = NOW32 + 100; }, 141, VARNOK_E_PASSWORD},
+        {"last success in the future (clock set back)", [](pdata &r) { r.last_succ = NOW32 + 100; },
+         141, VARNOK_E_PASSWORD},
         {"own windows, never used", windows(5, 10, 20, 0), 20, 0},
         {"own windows, never used: outside", windows(5, 10, 20, 0), 21, VARNOK_E_PASSWORD},
         {"own windows, used", windows(5, 10, 20, 60), 5, 0},
@@ -189,9 +188,12 @@ TEST(EventResync, TwoOtps)
         int expected;
     };
     const std::vector<Case> cases = {
-        {1050, 1051, 0},         {1000, 1001, 0},
-        {1199, 1200, 0},         {1200, 1201, VARNOK_E_PASSWORD},
-        {1050, 1052, VARNOK_E_PASSWORD}, {1051, 1050, VARNOK_E_PASSWORD},
+        {1050, 1051, 0},
+        {1000, 1001, 0},
+        {1199, 1200, 0},
+        {1200, 1201, VARNOK_E_PASSWORD},
+        {1050, 1052, VARNOK_E_PASSWORD},
+        {1051, 1050, VARNOK_E_PASSWORD},
     };
     for (const Case &c : cases) {
         pdata rec = make_token(HOTP);
@@ -285,8 +287,7 @@ struct HashedToken {
     const char *key;
     const EVP_MD *(*md)();
 };
-const HashedToken hashed_tokens[] = {{0, RFC_KEY_SHA1, EVP_sha1},
-                                     {1, RFC_KEY_SHA256, EVP_sha256}};
+const HashedToken hashed_tokens[] = {{0, RFC_KEY_SHA1, EVP_sha1}, {1, RFC_KEY_SHA256, EVP_sha256}};
 
 TEST_P(EventFirstMatch, EarliestCounterOfARepeatedCode)
 {

@@ -36,8 +36,7 @@ TEST(Frame, CheckPasswordTable)
              r.death = 100;
          },
          OTP0, "", VARNOK_E_VALIDITY, [](const pdata &r) { EXPECT_EQ(r.death, 100u); }},
-        {"valid at the second of death", [](pdata &r) { r.death = NOW32; }, OTP0, "", 0,
-         no_check},
+        {"valid at the second of death", [](pdata &r) { r.death = NOW32; }, OTP0, "", 0, no_check},
         {"death one second earlier", [](pdata &r) { r.death = NOW32 - 1; }, OTP0, "",
          VARNOK_E_VALIDITY, no_check},
         {"a death of 158112000 is a lifetime from birth",
@@ -59,11 +58,9 @@ TEST(Frame, CheckPasswordTable)
          },
          OTP0, "", VARNOK_E_NOT_ASSIGNED, [](const pdata &r) { EXPECT_EQ(r.otp_len, 6u); }},
         {"disabled", [](pdata &r) { r.st2 = 0; }, OTP0, "", VARNOK_E_DISABLED, no_check},
-        {"held: the counter stays",
-         [](pdata &r) { r.st2 = 3; }, OTP0, "", VARNOK_E_HELD,
+        {"held: the counter stays", [](pdata &r) { r.st2 = 3; }, OTP0, "", VARNOK_E_HELD,
          [](const pdata &r) { EXPECT_EQ(r.auth_base, 0u); }},
-        {"state 4 raises the confirmation flag",
-         [](pdata &r) { r.st2 = 4; }, OTP0, "", 0,
+        {"state 4 raises the confirmation flag", [](pdata &r) { r.st2 = 4; }, OTP0, "", 0,
          [](const pdata &r) {
              EXPECT_EQ(r.st2, 1u);
              EXPECT_EQ(r.st3, 1u);
@@ -123,8 +120,7 @@ TEST(Frame, CheckPasswordTable)
          VARNOK_E_PIN, no_check},
         {"stored PIN, a prefix given", [](pdata &r) { set_pin(&r, "4321"); }, OTP0, "432",
          VARNOK_E_PIN, no_check},
-        {"stored PIN matches", [](pdata &r) { set_pin(&r, "4321"); }, OTP0, "4321", 0,
-         no_check},
+        {"stored PIN matches", [](pdata &r) { set_pin(&r, "4321"); }, OTP0, "4321", 0, no_check},
         {"a stored PIN without its NUL is read within its field",
          [](pdata &r) { std::memset(r.pin, 'p', sizeof r.pin); }, OTP0,
          "pppppppppppppppppppppppppppppppp", 0, no_check},
@@ -133,8 +129,8 @@ TEST(Frame, CheckPasswordTable)
          [](const pdata &r) { EXPECT_EQ(r.login_err, 1u); }},
         {"wrong OTP: counted", nullptr, "000000", "", VARNOK_E_PASSWORD,
          [](const pdata &r) { EXPECT_EQ(r.login_err, 1u); }},
-        {"max_repeat 0: the first failure locks", [](pdata &r) { r.max_repeat = 0; }, "000000",
-         "", VARNOK_E_LOCKED,
+        {"max_repeat 0: the first failure locks", [](pdata &r) { r.max_repeat = 0; }, "000000", "",
+         VARNOK_E_LOCKED,
          [](const pdata &r) {
              EXPECT_EQ(r.st2, 2u);
              EXPECT_EQ(r.lock_time, NOW32);
@@ -254,9 +250,14 @@ int stub_key_update(const token_primitives *, varnok_time_t, pdata *, const char
 }
 
 const token_primitives stubs = {
-    password_methods, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, stub_gen_challenge, nullptr, stub_verify_response_keysel,
-    nullptr, stub_gen_response_keysel, stub_gen_puk, stub_key_update,
+    password_methods, nullptr,
+    nullptr,          nullptr,
+    nullptr,          nullptr,
+    nullptr,          nullptr,
+    nullptr,          stub_gen_challenge,
+    nullptr,          stub_verify_response_keysel,
+    nullptr,          stub_gen_response_keysel,
+    stub_gen_puk,     stub_key_update,
 };
 
 struct SlotCase {
@@ -282,14 +283,12 @@ TEST(Frame, ChallengeSideSlots)
          [](pdata *r) { return check_sigpass_op(&stubs, NOW, r, "123456", "", "100"); }, 0, 100,
          no_check},
         {"gen_chpass on a disabled token", [](pdata &r) { r.st2 = 0; },
-         [&out](pdata *r) { return gen_chpass_op(&stubs, NOW, r, out, "1234"); },
-         VARNOK_E_DISABLED, 0, no_check},
+         [&out](pdata *r) { return gen_chpass_op(&stubs, NOW, r, out, "1234"); }, VARNOK_E_DISABLED,
+         0, no_check},
         {"gen_chpass reaches purpose 1", nullptr,
-         [&out](pdata *r) { return gen_chpass_op(&stubs, NOW, r, out, "1234"); }, 0, 201,
-         no_check},
+         [&out](pdata *r) { return gen_chpass_op(&stubs, NOW, r, out, "1234"); }, 0, 201, no_check},
         {"gen_sigpass reaches purpose 0", nullptr,
-         [&out](pdata *r) { return gen_sigpass_op(&stubs, NOW, r, out, "100"); }, 0, 200,
-         no_check},
+         [&out](pdata *r) { return gen_sigpass_op(&stubs, NOW, r, out, "100"); }, 0, 200, no_check},
         {"gen_hacode reaches purpose 2", nullptr,
          [&out](pdata *r) { return gen_hacode_op(&stubs, r, "1234", out); }, 0, 202, no_check},
         {"gen_chlg leaves state 4 and otp_len 0",

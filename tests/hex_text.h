@@ -26,9 +26,7 @@ inline std::string to_hex(const std::vector<uint8_t> &v)
 // Either case; the text must have an even number of hex digits.
 inline std::vector<uint8_t> from_hex(const std::string &s)
 {
-    auto nibble = [](char c) {
-        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    };
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     std::vector<uint8_t> v;
     for (size_t i = 0; i + 1 < s.size(); i += 2)
         v.push_back((uint8_t)(nibble(s[i]) << 4 | nibble(s[i + 1])));

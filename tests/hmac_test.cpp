@@ -49,11 +49,11 @@ void stream_mac(Init init, Update update, Final final, const bytes &key, const b
     final(&ctx, out);
 }
 
-#define ONESHOT(call)                                                      \
-    [](const bytes &k, const bytes &m, uint8_t *out) {                     \
-        uint32_t n = 0;                                                    \
-        call(k.data(), (int)k.size(), m.data(), (int)m.size(), out, &n);   \
-        return n;                                                          \
+#define ONESHOT(call)                                                                              \
+    [](const bytes &k, const bytes &m, uint8_t *out) {                                             \
+        uint32_t n = 0;                                                                            \
+        call(k.data(), (int)k.size(), m.data(), (int)m.size(), out, &n);                           \
+        return n;                                                                                  \
     }
 
 const Mac macs[] = {
@@ -188,20 +188,25 @@ std::vector<Vector> published()
     const bytes rfc4231_case4_key = from_hex("0102030405060708090a0b0c0d0e0f10111213141516171819");
     const bytes jefe = bytes_of("Jefe");
     const bytes jefe_msg = bytes_of("what do ya want for nothing?");
-    const bytes large_key_first = bytes_of("Test Using Larger Than Block-Size Key - Hash Key First");
+    const bytes large_key_first =
+        bytes_of("Test Using Larger Than Block-Size Key - Hash Key First");
     const bytes rfc2202_case7 =
         bytes_of("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data");
     const bytes rfc4231_case7 = bytes_of(
         "This is a test using a larger than block-size key and a larger than block-size data. "
         "The key needs to be hashed before being used by the HMAC algorithm.");
     return {
-        {"md5", "RFC 2202 1", repeat(0x0b, 16), bytes_of("Hi There"), "9294727a3638bb1c13f48ef8158bfc9d"},
+        {"md5", "RFC 2202 1", repeat(0x0b, 16), bytes_of("Hi There"),
+         "9294727a3638bb1c13f48ef8158bfc9d"},
         {"md5", "RFC 2202 2", jefe, jefe_msg, "750c783e6ab0b503eaa86e310a5db738"},
-        {"md5", "RFC 2202 3", repeat(0xaa, 16), repeat(0xdd, 50), "56be34521d144c88dbb8c733f0e8b3f6"},
-        {"md5", "RFC 2202 4", rfc4231_case4_key, repeat(0xcd, 50), "697eaf0aca3a3aea3a75164746ffaa79"},
+        {"md5", "RFC 2202 3", repeat(0xaa, 16), repeat(0xdd, 50),
+         "56be34521d144c88dbb8c733f0e8b3f6"},
+        {"md5", "RFC 2202 4", rfc4231_case4_key, repeat(0xcd, 50),
+         "697eaf0aca3a3aea3a75164746ffaa79"},
         {"md5", "RFC 2202 5", repeat(0x0c, 16), bytes_of("Test With Truncation"),
          "56461ef2342edc00f9bab995690efd4c"},
-        {"md5", "RFC 2202 6", repeat(0xaa, 80), large_key_first, "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
+        {"md5", "RFC 2202 6", repeat(0xaa, 80), large_key_first,
+         "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
         {"md5", "RFC 2202 7", repeat(0xaa, 80), rfc2202_case7, "6f630fad67cda0ee1fb1f562db3aa53e"},
         {"sha1", "RFC 2202 1", repeat(0x0b, 20), bytes_of("Hi There"),
          "b617318655057264e28bc0b6fb378c8ef146be00"},
@@ -328,8 +333,8 @@ bytes evp_hmac(const EVP_MD *md, const bytes &key, const bytes &msg)
     bytes out(EVP_MAX_MD_SIZE);
     unsigned n = 0;
     static const uint8_t none = 0;
-    HMAC(md, key.empty() ? &none : key.data(), (int)key.size(), msg.data(), msg.size(),
-         out.data(), &n);
+    HMAC(md, key.empty() ? &none : key.data(), (int)key.size(), msg.data(), msg.size(), out.data(),
+         &n);
     out.resize(n);
     return out;
 }
@@ -337,7 +342,8 @@ bytes evp_hmac(const EVP_MD *md, const bytes &key, const bytes &msg)
 TEST_P(MacPaths, KeyLengthsAroundTheBlock)
 {
     for (const Mac &m : macs) {
-        for (size_t key_len : {size_t(0), size_t(1), m.block - 1, m.block, m.block + 1, size_t(200)}) {
+        for (size_t key_len :
+             {size_t(0), size_t(1), m.block - 1, m.block, m.block + 1, size_t(200)}) {
             for (size_t msg_len : {0, 8, 55, 56, 64, 300}) {
                 SCOPED_TRACE(std::string(m.name) + " key " + std::to_string(key_len) + " msg " +
                              std::to_string(msg_len));
@@ -390,7 +396,8 @@ TEST_P(MacPaths, PreparedSha1KeyMatchesPlainHmac)
             sha1_context ctx;
             sha1_hmac_resume(&ctx, &prepared);
             for (size_t pos = 0; pos < msg.size(); pos += 7)
-                sha1_hmac_update(&ctx, msg.data() + pos, (int)std::min<size_t>(7, msg.size() - pos));
+                sha1_hmac_update(&ctx, msg.data() + pos,
+                                 (int)std::min<size_t>(7, msg.size() - pos));
             sha1_hmac_key_final(&ctx, &prepared, streamed);
             EXPECT_EQ(to_hex(expected, 20), to_hex(streamed, 20));
         }
@@ -437,15 +444,24 @@ TEST(Hmac, NullLengthPointerIsAccepted)
         const char *mac;
         void (*call)(const uint8_t *k, const uint8_t *m, uint8_t *out);
     } cases[] = {
-        {"md4", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_md4(k, 3, m, 3, o, nullptr); }},
-        {"md5", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_md5(k, 3, m, 3, o, nullptr); }},
-        {"sha1", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sha1(k, 3, m, 3, o, nullptr); }},
-        {"sha224", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { sha256_hmac_ex(k, 3, m, 3, o, nullptr, 1); }},
-        {"sha256", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sha256(k, 3, m, 3, o, nullptr); }},
-        {"sha384", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { sha512_hmac_ex(k, 3, m, 3, o, nullptr, 1); }},
-        {"sha512", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sha512(k, 3, m, 3, o, nullptr); }},
-        {"sm3", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sm3(k, 3, m, 3, o, nullptr); }},
-        {"sm3_20", [](const uint8_t *k, const uint8_t *m, uint8_t *o) { sm3_hmac_ex(k, 3, m, 3, o, nullptr, 64); }},
+        {"md4",
+         [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_md4(k, 3, m, 3, o, nullptr); }},
+        {"md5",
+         [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_md5(k, 3, m, 3, o, nullptr); }},
+        {"sha1",
+         [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sha1(k, 3, m, 3, o, nullptr); }},
+        {"sha224", [](const uint8_t *k, const uint8_t *m,
+                      uint8_t *o) { sha256_hmac_ex(k, 3, m, 3, o, nullptr, 1); }},
+        {"sha256", [](const uint8_t *k, const uint8_t *m,
+                      uint8_t *o) { hmac_sha256(k, 3, m, 3, o, nullptr); }},
+        {"sha384", [](const uint8_t *k, const uint8_t *m,
+                      uint8_t *o) { sha512_hmac_ex(k, 3, m, 3, o, nullptr, 1); }},
+        {"sha512", [](const uint8_t *k, const uint8_t *m,
+                      uint8_t *o) { hmac_sha512(k, 3, m, 3, o, nullptr); }},
+        {"sm3",
+         [](const uint8_t *k, const uint8_t *m, uint8_t *o) { hmac_sm3(k, 3, m, 3, o, nullptr); }},
+        {"sm3_20", [](const uint8_t *k, const uint8_t *m,
+                      uint8_t *o) { sm3_hmac_ex(k, 3, m, 3, o, nullptr, 64); }},
     };
     for (const auto &c : cases) {
         const Mac &m = mac_named(c.mac);

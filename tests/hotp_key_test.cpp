@@ -46,8 +46,8 @@ TEST_P(HotpKey, MatchesHotpGenerateOverCounters)
             for (uint64_t c : counters) {
                 uint32_t digits = digit_settings[c % 8];
                 char want[12], got[12];
-                uint32_t w = hotp_generate(key.data(), static_cast<uint32_t>(key_len), c, id,
-                                           digits, want);
+                uint32_t w =
+                    hotp_generate(key.data(), static_cast<uint32_t>(key_len), c, id, digits, want);
                 ASSERT_EQ(hotp_key_value(&k, c, digits, got), w)
                     << "key " << key_len << " id " << id << " counter " << c;
                 ASSERT_STREQ(got, want);
@@ -72,9 +72,9 @@ TEST_P(HotpKey, MatchesHotpValueOverMessages)
                 char want[12], got[12];
                 uint32_t w = hotp_value(key.data(), 32, msg.data(), static_cast<uint32_t>(n), id,
                                         digits, want);
-                ASSERT_EQ(hotp_key_message_value(&k, msg.data(), static_cast<uint32_t>(n), digits,
-                                                 got),
-                          w)
+                ASSERT_EQ(
+                    hotp_key_message_value(&k, msg.data(), static_cast<uint32_t>(n), digits, got),
+                    w)
                     << "id " << id << " message " << n;
                 ASSERT_STREQ(got, want);
             }
@@ -88,9 +88,8 @@ TEST_P(HotpKey, Rfc4226ThroughPreparedKey)
     const char *six[] = {"755224", "287082", "359152", "969429", "338314",
                          "254676", "287922", "162583", "399871", "520489"};
     hotp_key k;
-    ASSERT_EQ(hotp_key_prepare(&k, reinterpret_cast<const uint8_t *>("12345678901234567890"), 20,
-                               0),
-              0);
+    ASSERT_EQ(
+        hotp_key_prepare(&k, reinterpret_cast<const uint8_t *>("12345678901234567890"), 20, 0), 0);
     for (uint64_t c = 0; c < 10; c++) {
         char out[8];
         hotp_key_value(&k, c, 6, out);

@@ -30,8 +30,8 @@ std::string hotp_text(const std::vector<uint8_t> &key, uint64_t counter, uint32_
 {
     char out[16];
     std::memset(out, 'x', sizeof out);
-    uint32_t code = hotp_generate(key.data(), static_cast<uint32_t>(key.size()), counter, hash_id,
-                                  digits, out);
+    uint32_t code =
+        hotp_generate(key.data(), static_cast<uint32_t>(key.size()), counter, hash_id, digits, out);
     EXPECT_EQ(code, std::stoul(out)) << out;
     return out;
 }
@@ -65,8 +65,7 @@ TEST(Hotp, Rfc6238AppendixB)
     };
     // The RFC's reference code uses a seed as long as each digest.
     const auto key32 = bytes_of("12345678901234567890123456789012");
-    const auto key64 =
-        bytes_of("1234567890123456789012345678901234567890123456789012345678901234");
+    const auto key64 = bytes_of("1234567890123456789012345678901234567890123456789012345678901234");
     struct Variant {
         const std::vector<uint8_t> &key;
         uint32_t hash_id;
@@ -93,9 +92,11 @@ TEST(Hotp, DigitsRule)
         const char *text;
     };
     const Case cases[] = {
-        {0, "755224"},      {1, "4"},        {2, "24"},        {5, "55224"},
-        {6, "755224"},      {8, "84755224"}, {9, "284755224"}, {10, "1284755224"},
-        {11, "755224"},     {0xFFFFFFFFu, "755224"},
+        {0, "755224"},    {1, "4"},
+        {2, "24"},        {5, "55224"},
+        {6, "755224"},    {8, "84755224"},
+        {9, "284755224"}, {10, "1284755224"},
+        {11, "755224"},   {0xFFFFFFFFu, "755224"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(hotp_text(rfc_key, 0, HASH_ID_SHA1, c.digits), c.text) << c.digits;
@@ -118,9 +119,9 @@ TEST(Hotp, HashSelection)
         uint32_t id, digest, block, length;
     };
     // length is digest_length, which has no SHA-1 fallback.
-    const Case cases[] = {{0, 20, 64, 20},  {1, 32, 64, 32},  {2, 64, 128, 64}, {64, 20, 64, 20},
-                          {65, 24, 64, 24}, {66, 32, 64, 32}, {3, 20, 64, 0},   {67, 20, 64, 0},
-                          {0xFFFFFFFFu, 20, 64, 0}};
+    const Case cases[] = {{0, 20, 64, 20},  {1, 32, 64, 32},  {2, 64, 128, 64},
+                          {64, 20, 64, 20}, {65, 24, 64, 24}, {66, 32, 64, 32},
+                          {3, 20, 64, 0},   {67, 20, 64, 0},  {0xFFFFFFFFu, 20, 64, 0}};
     for (const Case &c : cases) {
         hash_selection sel;
         hash_select(c.id, &sel);
@@ -177,10 +178,8 @@ TEST(Hotp, KeysAtTheBlockSize)
         size_t key_len;
         const char *code;
     };
-    const Case cases[] = {{0, 64, "60056793"},
-                          {0, 65, "97060404"},
-                          {2, 128, "93476076"},
-                          {2, 129, "42190078"}};
+    const Case cases[] = {
+        {0, 64, "60056793"}, {0, 65, "97060404"}, {2, 128, "93476076"}, {2, 129, "42190078"}};
     for (const Case &c : cases)
         EXPECT_EQ(hotp_text(counting_key(c.key_len), 7, c.hash_id, 8), c.code) << c.key_len;
 }
@@ -203,8 +202,7 @@ TEST(Hotp, InputLimits)
     char out[16];
 
     // 4096 bytes of key and message are accepted (value from Python).
-    EXPECT_EQ(hotp_value(big.data(), 4096, msg.data(), 4096, HASH_ID_SHA256, 10, out),
-              1984510835u);
+    EXPECT_EQ(hotp_value(big.data(), 4096, msg.data(), 4096, HASH_ID_SHA256, 10, out), 1984510835u);
     EXPECT_STREQ(out, "1984510835");
 
     struct Refused {

@@ -113,16 +113,11 @@ struct Freed {
 inline const EVP_CIPHER *reference_cipher(int cipher_kind)
 {
     switch (cipher_kind) {
-    case 1:
-        return EVP_des_ede3_cbc();
-    case 2:
-        return EVP_aes_128_cbc();
-    case 3:
-        return EVP_aes_192_cbc();
-    case 4:
-        return EVP_aes_256_cbc();
-    default:
-        return nullptr;
+    case 1: return EVP_des_ede3_cbc();
+    case 2: return EVP_aes_128_cbc();
+    case 3: return EVP_aes_192_cbc();
+    case 4: return EVP_aes_256_cbc();
+    default: return nullptr;
     }
 }
 
@@ -202,7 +197,8 @@ inline Bytes reference_rsa(EVP_PKEY *key, const Bytes &in, bool encrypt)
 {
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new(key, nullptr);
     std::size_t n = 0;
-    bool ok = ctx != nullptr && (encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1 &&
+    bool ok = ctx != nullptr &&
+              (encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1 &&
               EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
               (encrypt ? EVP_PKEY_encrypt(ctx, nullptr, &n, in.data(), in.size())
                        : EVP_PKEY_decrypt(ctx, nullptr, &n, in.data(), in.size())) == 1;

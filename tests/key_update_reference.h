@@ -39,8 +39,8 @@ inline std::string truncated_hmac(const std::string &key, const std::string &msg
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
          reinterpret_cast<const unsigned char *>(msg.data()), msg.size(), mac, &len);
     unsigned off = mac[len - 1] & 0x0f;
-    uint64_t value = (mac[off] & 0x7fu) << 24 | mac[off + 1] << 16 | mac[off + 2] << 8 |
-                     mac[off + 3];
+    uint64_t value =
+        (mac[off] & 0x7fu) << 24 | mac[off + 1] << 16 | mac[off + 2] << 8 | mac[off + 3];
     uint64_t modulus = 1;
     for (int i = 0; i < digits; i++)
         modulus *= 10;

@@ -110,14 +110,10 @@ int run(Action a, pdata *r, const std::string &new_key, std::string *out)
     char text[80] = "unset";
     int rc = 0;
     switch (a) {
-    case OTP_OLD:
-        return check_password(NOW, r, otp_under(*r, OLD_KEY, NOW).c_str(), "");
-    case OTP_NEW:
-        return check_password(NOW, r, otp_under(*r, new_key, NOW).c_str(), "");
-    case OTP_WRONG:
-        return check_password(NOW, r, hotp_of(OLD_KEY, 12345).c_str(), "");
-    case RESYNC_NEW:
-        return resynch_token(NOW, r, otp_under(*r, new_key, NOW).c_str());
+    case OTP_OLD: return check_password(NOW, r, otp_under(*r, OLD_KEY, NOW).c_str(), "");
+    case OTP_NEW: return check_password(NOW, r, otp_under(*r, new_key, NOW).c_str(), "");
+    case OTP_WRONG: return check_password(NOW, r, hotp_of(OLD_KEY, 12345).c_str(), "");
+    case RESYNC_NEW: return resynch_token(NOW, r, otp_under(*r, new_key, NOW).c_str());
     case RESYNC2_NEW:
         return resynch2_token(NOW, r, hotp_of(new_key, NOW / 60).c_str(),
                               hotp_of(new_key, NOW / 60 + 1).c_str());
@@ -125,18 +121,10 @@ int run(Action a, pdata *r, const std::string &new_key, std::string *out)
         return check_chpass(NOW, r, ocra_of(OLD_KEY, 6, 8, QUESTION).c_str(), "", QUESTION);
     case RESPONSE_NEW:
         return check_chpass(NOW, r, ocra_of(new_key, 6, 8, QUESTION).c_str(), "", QUESTION);
-    case GEN_OTP:
-        rc = genotp(NOW, r, text);
-        break;
-    case GEN_RESPONSE:
-        rc = gen_chpass(NOW, r, text, QUESTION);
-        break;
-    case UPDATE_MUTUAL1:
-        rc = update_key(r, CHALLENGE, NONCE_QUESTION, text);
-        break;
-    case UPDATE_SERVER:
-        rc = update_key(r, nullptr, nullptr, text);
-        break;
+    case GEN_OTP: rc = genotp(NOW, r, text); break;
+    case GEN_RESPONSE: rc = gen_chpass(NOW, r, text, QUESTION); break;
+    case UPDATE_MUTUAL1: rc = update_key(r, CHALLENGE, NONCE_QUESTION, text); break;
+    case UPDATE_SERVER: rc = update_key(r, nullptr, nullptr, text); break;
     case UPDATE_TOKEN2:
         // The question and its response under "OCRA-1:HOTP-SHA1-6:QN64".
         rc = update_key(r, "12345678740202", nullptr, text);
@@ -158,13 +146,13 @@ TEST(KeyUpdate, StateTransitions)
          M1 | ONE_TIME | PENDING, false},
         {"one-time update used", RV5, M1 | ONE_TIME | COMMITTED, NO_K2, UPDATE_MUTUAL1, 24,
          M1 | ONE_TIME | COMMITTED, false},
-        {"one-time server-1 update used", RV5, S1 | ONE_TIME | COMMITTED, NO_K2, UPDATE_MUTUAL1,
-         24, S1 | ONE_TIME | COMMITTED, false},
+        {"one-time server-1 update used", RV5, S1 | ONE_TIME | COMMITTED, NO_K2, UPDATE_MUTUAL1, 24,
+         S1 | ONE_TIME | COMMITTED, false},
         {"server-1 starts an update", RV5, S1, NO_K2, UPDATE_SERVER, 0, S1 | PENDING, false},
         {"server-2 after a commit", RV5, S2 | COMMITTED, NO_K2, UPDATE_SERVER, 0, S2 | PENDING,
          false},
-        {"server-1 pending: the same code again", RV5, S1 | PENDING, K2_MATERIAL, UPDATE_SERVER,
-         0, S1 | PENDING, false},
+        {"server-1 pending: the same code again", RV5, S1 | PENDING, K2_MATERIAL, UPDATE_SERVER, 0,
+         S1 | PENDING, false},
         {"server-1 pending without code: a new one", RV5, S1 | PENDING, NO_K2, UPDATE_SERVER, 0,
          S1 | PENDING, false},
         {"token-2 starts an update", RV5, T2, NO_K2, UPDATE_TOKEN2, 0, T2 | PENDING, false},
@@ -180,16 +168,16 @@ TEST(KeyUpdate, StateTransitions)
          T1 | COMMITTED, true},
         {"pending: both keys accept", RV5, M1 | PENDING, K2_OLD_KEY, OTP_OLD, 4, M1 | PENDING,
          false},
-        {"pending: neither key accepts", RV5, M1 | PENDING, K2_NEW_KEY, OTP_WRONG, 4,
-         M1 | PENDING, false},
+        {"pending: neither key accepts", RV5, M1 | PENDING, K2_NEW_KEY, OTP_WRONG, 4, M1 | PENDING,
+         false},
         {"pending: resynchronising with the new key commits", RV5, M1 | PENDING, K2_NEW_KEY,
          RESYNC_NEW, 400, M1 | COMMITTED, true},
         {"pending: two new-key OTPs commit", RV5, M1 | PENDING, K2_NEW_KEY, RESYNC2_NEW, 0,
          M1 | COMMITTED, true},
         {"pending: a new-key response commits", RV5, M1 | PENDING, K2_NEW_KEY, RESPONSE_NEW, 0,
          M1 | COMMITTED, true},
-        {"pending: an old-key response cancels", RV5, M1 | PENDING, K2_NEW_KEY, RESPONSE_OLD, 0,
-         M1, false},
+        {"pending: an old-key response cancels", RV5, M1 | PENDING, K2_NEW_KEY, RESPONSE_OLD, 0, M1,
+         false},
         {"pending: genotp refused", RV5, M1 | PENDING, K2_NEW_KEY, GEN_OTP, 19, M1 | PENDING,
          false},
         {"pending: gen_chpass refused", RV5, T1 | PENDING, K2_NEW_KEY, GEN_RESPONSE, 19,
@@ -199,8 +187,8 @@ TEST(KeyUpdate, StateTransitions)
         {"committed: genotp", RV5, M1 | COMMITTED, NO_K2, GEN_OTP, 0, M1 | COMMITTED, false},
         {"event kind: a new-key OTP commits", RV5H, M1 | PENDING, K2_NEW_KEY, OTP_NEW, 0,
          M1 | COMMITTED, true},
-        {"event kind: genotp refused", RV5H, T1 | PENDING, K2_NEW_KEY, GEN_OTP, 19,
-         T1 | PENDING, false},
+        {"event kind: genotp refused", RV5H, T1 | PENDING, K2_NEW_KEY, GEN_OTP, 19, T1 | PENDING,
+         false},
         {"rv5th keeps the key selection", RV5TH, M1 | PENDING, K2_NEW_KEY, OTP_NEW, 0,
          M1 | COMMITTED, true},
 
@@ -421,9 +409,8 @@ TEST(KeyUpdate, MutualOneOnTheSm3Suite)
     ASSERT_EQ(update_key(&r, CHALLENGE, NONCE_QUESTION, out), 0);
 
     auto response = [](const char *q) {
-        sm3ocra_handle *h = sm3ocra_new("OTP-SM3-10:QN64", reinterpret_cast<const uint8_t *>(
-                                                               OLD_KEY.data()),
-                                        20);
+        sm3ocra_handle *h =
+            sm3ocra_new("OTP-SM3-10:QN64", reinterpret_cast<const uint8_t *>(OLD_KEY.data()), 20);
         EXPECT_EQ(sm3ocra_set_question(h, q, static_cast<uint32_t>(std::strlen(q))), 0);
         char text[16] = "";
         sm3ocra_compute(h, text, nullptr);
@@ -577,7 +564,7 @@ TEST(KeyUpdate, ServerCodeLengths)
         uint32_t used;
         size_t question;
     };
-    const Case cases[] = {{0, 12, 6}, {7, 12, 6}, {8, 8, 4}, {20, 20, 10},
+    const Case cases[] = {{0, 12, 6},   {7, 12, 6},   {8, 8, 4},  {20, 20, 10},
                           {21, 21, 11}, {32, 32, 22}, {33, 12, 6}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.upresp_len);
@@ -589,9 +576,8 @@ TEST(KeyUpdate, ServerCodeLengths)
         EXPECT_EQ(code.size(), c.used);
         EXPECT_EQ(r.upresp_len, c.used);
         int digits = static_cast<int>(c.used - c.question);
-        EXPECT_EQ(code.substr(c.question),
-                  ocra_of(OLD_KEY, digits, static_cast<int>(c.question),
-                          code.substr(0, c.question)));
+        EXPECT_EQ(code.substr(c.question), ocra_of(OLD_KEY, digits, static_cast<int>(c.question),
+                                                   code.substr(0, c.question)));
     }
 
     pdata r = rv5_token(RV5, S1);
@@ -671,10 +657,9 @@ TEST(KeyUpdate, DeriveKeyByHash)
         uint32_t out_len;
     };
     const Case cases[] = {
-        {0, EVP_sha1(), 10},    {0, EVP_sha1(), 20},    {0, EVP_sha1(), 30},
-        {0, EVP_sha1(), 64},    {1, EVP_sha256(), 20},  {1, EVP_sha256(), 40},
-        {2, EVP_sha512(), 64},  {2, EVP_sha512(), 16},  {66, EVP_sm3(), 48},
-        {7, EVP_sha1(), 24},
+        {0, EVP_sha1(), 10},   {0, EVP_sha1(), 20},   {0, EVP_sha1(), 30},   {0, EVP_sha1(), 64},
+        {1, EVP_sha256(), 20}, {1, EVP_sha256(), 40}, {2, EVP_sha512(), 64}, {2, EVP_sha512(), 16},
+        {66, EVP_sm3(), 48},   {7, EVP_sha1(), 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.hash_id) + " " + std::to_string(c.out_len));

@@ -92,14 +92,10 @@ TEST(MatrixCard, CellsAtTheEdgesOfOtherCards)
         const char *coordinate, *code;
     };
     const Case cases[] = {
-        {{3, 5, 6, 0, 66, 'a', '0'}, "a0", "945255"},
-        {{3, 5, 6, 0, 66, 'a', '0'}, "c4", "814562"},
-        {{3, 5, 6, 0, 66, 'a', '0'}, "c5", "(null)"},
-        {{3, 5, 6, 0, 66, 'a', '0'}, "d0", "(null)"},
-        {{3, 5, 6, 0, 66, 'a', '0'}, "a5", "(null)"},
-        {{11, 11, 9, 0, 0, 0, 0}, "A1", "224"},
-        {{11, 11, 9, 0, 0, 0, 0}, "J8", "669"},
-        {{11, 11, 9, 0, 0, 0, 0}, "A9", "(null)"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "a0", "945255"}, {{3, 5, 6, 0, 66, 'a', '0'}, "c4", "814562"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "c5", "(null)"}, {{3, 5, 6, 0, 66, 'a', '0'}, "d0", "(null)"},
+        {{3, 5, 6, 0, 66, 'a', '0'}, "a5", "(null)"}, {{11, 11, 9, 0, 0, 0, 0}, "A1", "224"},
+        {{11, 11, 9, 0, 0, 0, 0}, "J8", "669"},       {{11, 11, 9, 0, 0, 0, 0}, "A9", "(null)"},
     };
     for (const Case &c : cases) {
         matrix_card card = c.card;
@@ -164,10 +160,8 @@ TEST(MatrixCard, Responses)
         const char *response; // nullptr: refused with the empty text
     };
     const Case cases[] = {
-        {"A1B2", "224489"},
-        {"A1B", "224"}, // a lone trailing character is ignored
-        {"A", ""},
-        {"A1A1A1A1A1A1A1A1A2", "224224224224224224224224"}, // at most 8 pairs
+        {"A1B2", "224489"}, {"A1B", "224"}, // a lone trailing character is ignored
+        {"A", ""},          {"A1A1A1A1A1A1A1A1A2", "224224224224224224224224"}, // at most 8 pairs
         {"A1Z9", nullptr},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,74 @@ TEST(Des, MatchesOracleWhateverTheParityBits)
             EXPECT_EQ(to_hex(expected), to_hex(out8, 8));
         }
     }
+}
+
+// One permuted block under several keys, and the short form of a key whose
+// last five bytes are zero, against the one-block forms.
+TEST(Des, PermutedBlockUnderSevenAndTwoByteKeys)
+{
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (uint8_t)(seed >> 16);
+    };
+    for (int round = 0; round < 32; round++) {
+        bytes clear(8), key7(7), key2(2);
+        for (auto &b : clear)
+            b = next();
+        for (auto &b : key7)
+            b = next();
+        for (auto &b : key2)
+            b = next();
+        des_permuted_block block;
+        des_permute_block(clear.data(), &block);
+        uint8_t out7[8], out2[8], expected2[8];
+        des_encrypt_permuted7(&block, key7.data(), out7);
+        des_encrypt_permuted2(&block, key2.data(), out2);
+        uint8_t via_block7[8];
+        des_encrypt_block7(clear.data(), key7.data(), via_block7);
+        EXPECT_EQ(to_hex(via_block7, 8), to_hex(out7, 8));
+        const uint8_t padded[7] = {key2[0], key2[1], 0, 0, 0, 0, 0};
+        des_encrypt_block7(clear.data(), padded, expected2);
+        EXPECT_EQ(to_hex(expected2, 8), to_hex(out2, 8));
+    }
+}
+
+// The three blocks of a response, side by side (AVX2, where the processor
+// has it) and one after the other, against the one-block form and the
+// published responses.
+TEST(MsChap, ThreeBlocksOnBothPaths)
+{
+    const bool lanes = des_lanes_select(1) != 0;
+    for (int use : {0, 1}) {
+        if (use == 1 && !lanes)
+            continue;
+        ASSERT_EQ(use, des_lanes_select(use));
+        uint32_t seed = 4242;
+        auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return (uint8_t)(seed >> 16);
+        };
+        for (int round = 0; round < 64; round++) {
+            uint8_t challenge[8], hash[16], out[24], expected[24];
+            for (auto &b : challenge)
+                b = next();
+            for (auto &b : hash)
+                b = next();
+            uint8_t keys[21] = {};
+            std::memcpy(keys, hash, 16);
+            for (int k = 0; k < 3; k++)
+                des_encrypt_block7(challenge, keys + 7 * k, expected + 8 * k);
+            mschap_challenge_response(challenge, hash, out);
+            EXPECT_EQ(to_hex(expected, 24), to_hex(out, 24)) << "path " << use;
+        }
+        const bytes nt = from_hex("FC156AF7EDCD6C0EDDE3337D427F4EAC");
+        const bytes challenge = from_hex("102DB5DF085D3041");
+        uint8_t response[24];
+        mschap_challenge_response(challenge.data(), nt.data(), response);
+        EXPECT_EQ("4E9D3C8F9CFD385D5BF4D3246791956CA4C351AB409A3D61", upper_hex(response, 24));
+    }
+    des_lanes_select(1);
 }
 
 TEST(MsChap, Rfc2433Example)

@@ -16,7 +16,7 @@
 namespace {
 
 const Engine<ocradft_handle> OCRADFT = {ocradft_new, ocradft_free, ocradft_set_question,
-                                         ocradft_compute};
+                                        ocradft_compute};
 using Handle = Owned<ocradft_handle>;
 
 Handle make(const char *suite, const std::string &key)
@@ -49,8 +49,7 @@ TEST(OcradftRfc6287, AlphanumericVectorsApplyUnchanged)
         {"OCRA-1:HOTP-SHA512-8:QA08", &KEY64, nullptr, 0, "CLI22222SRV11112", "12250499"},
         {"OCRA-1:HOTP-SHA512-8:QA08-PSHA1", &KEY64, "1234", 0, "SRV11113CLI22223", "18951020"},
         {"OCRA-1:HOTP-SHA256-8:QA08", &KEY32, nullptr, 0, "SIG11000", "04110475"},
-        {"OCRA-1:HOTP-SHA512-8:QA10-T1M", &KEY64, nullptr, RFC_SECONDS, "SIG1400000",
-         "65360607"},
+        {"OCRA-1:HOTP-SHA512-8:QA10-T1M", &KEY64, nullptr, RFC_SECONDS, "SIG1400000", "65360607"},
     };
     for (const Case &c : cases) {
         Handle h = make(c.suite, *c.key);

@@ -131,8 +131,7 @@ TEST(OcraSuite, AcceptedSuitesAndTheirLayout)
         {"OCRA-1:HOTP-SHA1-6:QN08-T30S", 0, 6, 0, 1, 8, 0, 0, 0, 30, 152 + 5 + 8},
         {"OCRA-1:HOTP-SHA1-6:QN08-T1H30M", 0, 6, 0, 1, 8, 0, 0, 0, 5400, 152 + 7 + 8},
         {"OCRA-1:HOTP-SHA1-6:QN08-t2m5", 0, 6, 0, 1, 8, 0, 0, 0, 120, 152 + 5 + 8},
-        {"OCRA-1:HOTP-SHA1-6:QN08-T4294967295S", 0, 6, 0, 1, 8, 0, 0, 0, 4294967295u,
-         152 + 13 + 8},
+        {"OCRA-1:HOTP-SHA1-6:QN08-T4294967295S", 0, 6, 0, 1, 8, 0, 0, 0, 4294967295u, 152 + 13 + 8},
         {"OCRA-1:HOTP-SHA1-6:QN08-T1M99999999999999999999", 0, 6, 0, 1, 8, 0, 0, 0, 60,
          152 + 24 + 8},
         // A later P, S or T token replaces an earlier one.
@@ -161,23 +160,21 @@ TEST(OcraSuite, AcceptedSuitesAndTheirLayout)
 TEST(OcraSuite, RefusedSuites)
 {
     const char *refused[] = {
-        nullptr, "", "OCRA-1:HOTP-SHA1-6",                        // too few tokens
-        "OCRA-1:HOTP-SHA1-6:C-QN08-PSHA1-S064-T1M-T2M",          // 11 tokens
+        nullptr, "", "OCRA-1:HOTP-SHA1-6",              // too few tokens
+        "OCRA-1:HOTP-SHA1-6:C-QN08-PSHA1-S064-T1M-T2M", // 11 tokens
         "OCRB-1:HOTP-SHA1-6:QN08", "OCRA-1:TOTP-SHA1-6:QN08", "OCRA-1:HOTP-MD5-6:QN08",
         "OCRA-1:HOTP-SHA3-6:QN08", "OCRA-1:HOTP-SHA384-6:QN08", "OCRA-1:HOTP-SHA1x-6:QN08",
         "OCRA-1:HOTP-SHA1-0:QN08", "OCRA-1:HOTP-SHA1-3:QN08", "OCRA-1:HOTP-SHA1-11:QN08",
         "OCRA-1:HOTP-SHA1-06:QN08", "OCRA-1:HOTP-SHA1-6:QN03", "OCRA-1:HOTP-SHA1-6:QN65",
         "OCRA-1:HOTP-SHA1-6:QX08", "OCRA-1:HOTP-SHA1-6:QN8", "OCRA-1:HOTP-SHA1-6:X",
-        "OCRA-1:HOTP-SHA1-6:PSHA1",      // P where C or the question belongs
-        "OCRA-1:HOTP-SHA1-6:C-PSHA1",    // P where the question belongs
-        "OCRA-1:HOTP-SHA1-6:C-C",        "OCRA-1:HOTP-SHA1-6:QN08-C",
-        "OCRA-1:HOTP-SHA1-6:QN08-QN08",  "OCRA-1:HOTP-SHA1-6:QN08-PSHA",
-        "OCRA-1:HOTP-SHA1-6:QN08-PSHA3", "OCRA-1:HOTP-SHA1-6:QN08-PSHA384",
-        "OCRA-1:HOTP-SHA1-6:QN08-PMD5",  "OCRA-1:HOTP-SHA1-6:QN08-S100",
-        "OCRA-1:HOTP-SHA1-6:QN08-S64",   "OCRA-1:HOTP-SHA1-6:QN08-S1024",
-        "OCRA-1:HOTP-SHA1-6:QN08-T",     "OCRA-1:HOTP-SHA1-6:QN08-T0M",
-        "OCRA-1:HOTP-SHA1-6:QN08-T5",    "OCRA-1:HOTP-SHA1-6:QN08-T1D",
-        "OCRA-1:HOTP-SHA1-6:QN08-T-1M",
+        "OCRA-1:HOTP-SHA1-6:PSHA1",   // P where C or the question belongs
+        "OCRA-1:HOTP-SHA1-6:C-PSHA1", // P where the question belongs
+        "OCRA-1:HOTP-SHA1-6:C-C", "OCRA-1:HOTP-SHA1-6:QN08-C", "OCRA-1:HOTP-SHA1-6:QN08-QN08",
+        "OCRA-1:HOTP-SHA1-6:QN08-PSHA", "OCRA-1:HOTP-SHA1-6:QN08-PSHA3",
+        "OCRA-1:HOTP-SHA1-6:QN08-PSHA384", "OCRA-1:HOTP-SHA1-6:QN08-PMD5",
+        "OCRA-1:HOTP-SHA1-6:QN08-S100", "OCRA-1:HOTP-SHA1-6:QN08-S64",
+        "OCRA-1:HOTP-SHA1-6:QN08-S1024", "OCRA-1:HOTP-SHA1-6:QN08-T", "OCRA-1:HOTP-SHA1-6:QN08-T0M",
+        "OCRA-1:HOTP-SHA1-6:QN08-T5", "OCRA-1:HOTP-SHA1-6:QN08-T1D", "OCRA-1:HOTP-SHA1-6:QN08-T-1M",
         // Time steps above 2^32 - 1 seconds.
         "OCRA-1:HOTP-SHA1-6:QN08-T4294967296S", "OCRA-1:HOTP-SHA1-6:QN08-T71582789M",
         "OCRA-1:HOTP-SHA1-6:QN08-T1193047H", "OCRA-1:HOTP-SHA1-6:QN08-T4294967295S1S",
@@ -301,12 +298,12 @@ std::vector<RfcCase> rfc_one_way()
         v.push_back({"OCRA-1:HOTP-SHA1-6:QN08", &KEY20, 0, nullptr, 0, q, sha1[i]});
         v.push_back({"OCRA-1:HOTP-SHA256-8:C-QN08-PSHA1", &KEY32, static_cast<uint64_t>(i), "1234",
                      0, "12345678", c_pin[i]});
-        v.push_back({"OCRA-1:HOTP-SHA512-8:C-QN08", &KEY64, static_cast<uint64_t>(i), nullptr, 0,
-                     q, sha512_c[i]});
+        v.push_back({"OCRA-1:HOTP-SHA512-8:C-QN08", &KEY64, static_cast<uint64_t>(i), nullptr, 0, q,
+                     sha512_c[i]});
         if (i < 5) {
             v.push_back({"OCRA-1:HOTP-SHA256-8:QN08-PSHA1", &KEY32, 0, "1234", 0, q, pin[i]});
-            v.push_back({"OCRA-1:HOTP-SHA512-8:QN08-T1M", &KEY64, 0, nullptr, RFC_SECONDS, q,
-                         sha512_t[i]});
+            v.push_back(
+                {"OCRA-1:HOTP-SHA512-8:QN08-T1M", &KEY64, 0, nullptr, RFC_SECONDS, q, sha512_t[i]});
         }
     }
     return v;
@@ -329,10 +326,10 @@ std::vector<RfcCase> rfc_alphanumeric()
         v.push_back({"OCRA-1:HOTP-SHA256-8:QA08", &KEY32, 0, nullptr, 0, cli + srv, server256[i]});
         v.push_back({"OCRA-1:HOTP-SHA256-8:QA08", &KEY32, 0, nullptr, 0, srv + cli, client256[i]});
         v.push_back({"OCRA-1:HOTP-SHA512-8:QA08", &KEY64, 0, nullptr, 0, cli + srv, server512[i]});
-        v.push_back({"OCRA-1:HOTP-SHA512-8:QA08-PSHA1", &KEY64, 0, "1234", 0, srv + cli,
-                     client512[i]});
-        v.push_back({"OCRA-1:HOTP-SHA256-8:QA08", &KEY32, 0, nullptr, 0, "SIG1" + d + "000",
-                     sig256[i]});
+        v.push_back(
+            {"OCRA-1:HOTP-SHA512-8:QA08-PSHA1", &KEY64, 0, "1234", 0, srv + cli, client512[i]});
+        v.push_back(
+            {"OCRA-1:HOTP-SHA256-8:QA08", &KEY32, 0, nullptr, 0, "SIG1" + d + "000", sig256[i]});
         v.push_back({"OCRA-1:HOTP-SHA512-8:QA10-T1M", &KEY64, 0, nullptr, RFC_SECONDS,
                      "SIG1" + d + "00000", sig512[i]});
     }

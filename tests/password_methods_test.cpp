@@ -58,8 +58,8 @@ TEST(Chap, Table)
         {"no PIN on either side", nullptr,
          [](pdata &r) { return check_chap(r, chap_response(9, OTP0)); }, 0, 0},
         {"wrong OTP: counted", pin("1234"),
-         [](pdata &r) { return check_chap(r, chap_response(7, "1234000000")); },
-         VARNOK_E_PASSWORD, 1},
+         [](pdata &r) { return check_chap(r, chap_response(7, "1234000000")); }, VARNOK_E_PASSWORD,
+         1},
         {"the stored PIN enters the hash", pin("9999"),
          [&](pdata &r) { return check_chap(r, good); }, VARNOK_E_PASSWORD, 1},
         {"other identifier", pin("1234"),
@@ -73,9 +73,7 @@ TEST(Chap, Table)
          [&](pdata &r) { return check_chap(r, bytes(good.begin(), good.end() - 1)); },
          VARNOK_E_RESPONSE, 0},
         {"no response", nullptr,
-         [](pdata &r) {
-             return check_chap_pass(NOW, &r, CHALLENGE.data(), 16, nullptr, 17);
-         },
+         [](pdata &r) { return check_chap_pass(NOW, &r, CHALLENGE.data(), 16, nullptr, 17); },
          VARNOK_E_RESPONSE, 0},
         {"empty challenge before a wrong response", nullptr,
          [](pdata &r) { return check_chap(r, bytes(3), bytes()); }, VARNOK_E_CHALLENGE, 0},
@@ -91,9 +89,10 @@ TEST(Chap, Table)
              return check_chap(r, chap_response(1, OTP0, one), one);
          },
          0, 0},
-        {"nine-digit OTPs pass (no length step)",
-         [](pdata &r) { r.otp_len = 9; },
-         [](pdata &r) { return check_chap(r, chap_response(1, reference_hotp(RFC_KEY_SHA1, 0, 9))); },
+        {"nine-digit OTPs pass (no length step)", [](pdata &r) { r.otp_len = 9; },
+         [](pdata &r) {
+             return check_chap(r, chap_response(1, reference_hotp(RFC_KEY_SHA1, 0, 9)));
+         },
          0, 0},
         // otp_len above 10 means six digits: only the OTP's own characters
         // are hashed.
@@ -150,15 +149,14 @@ struct MschapOutcome {
     uint8_t session_key[16];
 };
 
-MschapOutcome check_mschap(pdata &rec, int use_lm, const bytes &response,
-                           int challenge_len = 8)
+MschapOutcome check_mschap(pdata &rec, int use_lm, const bytes &response, int challenge_len = 8)
 {
     MschapOutcome o;
     std::memset(o.pw_hash, 0xaa, 16);
     std::memset(o.session_key, 0xbb, 16);
-    o.result = check_mschap_pass(NOW, &rec, use_lm, CHALLENGE.data(), challenge_len,
-                                 response.data(), static_cast<int>(response.size()), o.pw_hash,
-                                 o.session_key);
+    o.result =
+        check_mschap_pass(NOW, &rec, use_lm, CHALLENGE.data(), challenge_len, response.data(),
+                          static_cast<int>(response.size()), o.pw_hash, o.session_key);
     return o;
 }
 
@@ -228,8 +226,7 @@ TEST(Mschap, LengthsAreCheckedFirstAndNotCounted)
     pdata rec = make_token(HOTP);
     bytes good = mschap_response(false, 1, OTP0);
     EXPECT_EQ(check_mschap(rec, 0, good, 7).result, VARNOK_E_CHALLENGE);
-    EXPECT_EQ(check_mschap(rec, 0, bytes(good.begin(), good.end() - 1)).result,
-              VARNOK_E_RESPONSE);
+    EXPECT_EQ(check_mschap(rec, 0, bytes(good.begin(), good.end() - 1)).result, VARNOK_E_RESPONSE);
     EXPECT_EQ(check_mschap_pass(NOW, &rec, 0, CHALLENGE.data(), 8, nullptr, 50, nullptr, nullptr),
               VARNOK_E_RESPONSE);
     EXPECT_EQ(rec.login_err, 0u);
@@ -264,9 +261,8 @@ TEST(Mschap, NullOutputsAreAllowed)
 {
     pdata rec = make_token(HOTP);
     bytes good = mschap_response(false, 1, OTP0);
-    EXPECT_EQ(check_mschap_pass(NOW, &rec, 0, CHALLENGE.data(), 8, good.data(), 50, nullptr,
-                                nullptr),
-              0);
+    EXPECT_EQ(
+        check_mschap_pass(NOW, &rec, 0, CHALLENGE.data(), 8, good.data(), 50, nullptr, nullptr), 0);
 }
 
 } // namespace

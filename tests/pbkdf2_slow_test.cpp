@@ -12,7 +12,8 @@ TEST(Pbkdf2HmacSha1Slow, Rfc6070SixteenMillionIterations)
     const std::string pw = "password", salt = "salt";
     uint8_t out[20];
     ASSERT_EQ(pbkdf2_hmac_sha1(reinterpret_cast<const uint8_t *>(pw.data()), 8,
-                               reinterpret_cast<const uint8_t *>(salt.data()), 4, 16777216, out, 20),
+                               reinterpret_cast<const uint8_t *>(salt.data()), 4, 16777216, out,
+                               20),
               0);
     EXPECT_EQ(to_hex(out, 20), "eefe3d61cd4da4e4e9945b3d6ba2158c2634e984");
 }

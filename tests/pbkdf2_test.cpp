@@ -25,7 +25,8 @@ const Rfc6070 rfc6070[] = {
     {"password", "salt", 4096, "4b007901b765489abead49d926f721d065a429c1"},
     {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
      "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
-    {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
+    {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096,
+     "56fa6aa75548099dcc37d7f03425e0c3"},
 };
 
 int len(const std::string &s)
@@ -44,7 +45,8 @@ TEST(Pbkdf2HmacSha1, Rfc6070)
         bytes want = from_hex(c.key);
         bytes out(want.size());
         EXPECT_EQ(pbkdf2_hmac_sha1(ptr(c.password), len(c.password), ptr(c.salt), len(c.salt),
-                                   c.iterations, out.data(), static_cast<int>(out.size())), 0);
+                                   c.iterations, out.data(), static_cast<int>(out.size())),
+                  0);
         EXPECT_EQ(to_hex(out), c.key) << c.iterations;
     }
 }
@@ -57,7 +59,8 @@ TEST(Pbkdf2Derive, Rfc6070ThroughHmacSha1Prf)
         bytes scratch(pbkdf2_scratch_len(PBKDF2_SHA1_LEN, len(c.salt)));
         EXPECT_EQ(pbkdf2_derive(hmac_sha1_prf, PBKDF2_SHA1_LEN, ptr(c.password), len(c.password),
                                 ptr(c.salt), len(c.salt), c.iterations, out.data(),
-                                static_cast<uint32_t>(out.size()), scratch.data()), 0);
+                                static_cast<uint32_t>(out.size()), scratch.data()),
+                  0);
         EXPECT_EQ(to_hex(out), c.key) << c.iterations;
         EXPECT_EQ(scratch, bytes(scratch.size(), 0)) << "scratch not wiped";
     }
@@ -71,14 +74,16 @@ void hmac_sha256_prf(const uint8_t *key, int key_len, const uint8_t *msg, int ms
 TEST(Pbkdf2Derive, AnyPrfMatchesOpenSsl)
 {
     const std::string password = "correct horse battery staple";
-    const std::string salt(200, 's');  // no cut here: only pbkdf2_hmac_sha1 cuts
+    const std::string salt(200, 's'); // no cut here: only pbkdf2_hmac_sha1 cuts
     for (uint32_t out_len : {1u, 31u, 32u, 33u, 100u}) {
         bytes out(out_len), want(out_len);
         bytes scratch(pbkdf2_scratch_len(32, len(salt)));
         ASSERT_EQ(pbkdf2_derive(hmac_sha256_prf, 32, ptr(password), len(password), ptr(salt),
-                                len(salt), 3, out.data(), out_len, scratch.data()), 0);
+                                len(salt), 3, out.data(), out_len, scratch.data()),
+                  0);
         ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.data(), len(password), ptr(salt), len(salt), 3,
-                                    EVP_sha256(), static_cast<int>(out_len), want.data()), 1);
+                                    EVP_sha256(), static_cast<int>(out_len), want.data()),
+                  1);
         EXPECT_EQ(out, want) << out_len;
     }
 }
@@ -92,7 +97,8 @@ TEST(Pbkdf2HmacSha1, SaltIsCutTo128Bytes)
     bytes whole(40), cut(40), want(40);
     ASSERT_EQ(pbkdf2_hmac_sha1(ptr(pw), len(pw), ptr(salt), 140, 5, whole.data(), 40), 0);
     ASSERT_EQ(pbkdf2_hmac_sha1(ptr(pw), len(pw), ptr(salt), 128, 5, cut.data(), 40), 0);
-    ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), len(pw), ptr(salt), 128, 5, EVP_sha1(), 40, want.data()), 1);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.data(), len(pw), ptr(salt), 128, 5, EVP_sha1(), 40, want.data()),
+              1);
     EXPECT_EQ(whole, cut);
     EXPECT_EQ(whole, want);
 }
@@ -124,19 +130,23 @@ TEST(Pbkdf2HmacSha1, RefusalsWriteNothing)
     for (const Case &c : cases) {
         bytes out(8, 0xee);
         EXPECT_EQ(pbkdf2_hmac_sha1(c.pw, c.pw_len, c.salt, c.salt_len, c.iterations,
-                                   c.null_out ? nullptr : out.data(), c.out_len), -1) << c.what;
+                                   c.null_out ? nullptr : out.data(), c.out_len),
+                  -1)
+            << c.what;
         EXPECT_EQ(out, bytes(8, 0xee)) << c.what;
 
         bytes scratch(pbkdf2_scratch_len(20, 4), 0xcc);
         uint32_t out_len = c.out_len < 0 ? 0 : static_cast<uint32_t>(c.out_len);
         EXPECT_EQ(pbkdf2_derive(hmac_sha1_prf, 20, c.pw, c.pw_len, c.salt, c.salt_len, c.iterations,
                                 c.null_out ? nullptr : out.data(), out_len, scratch.data()),
-                  -1) << c.what;
+                  -1)
+            << c.what;
         EXPECT_EQ(out, bytes(8, 0xee)) << c.what;
     }
     bytes out(8, 0xee), scratch(64);
     EXPECT_EQ(pbkdf2_derive(nullptr, 20, pw, 2, salt, 4, 1, out.data(), 8, scratch.data()), -1);
-    EXPECT_EQ(pbkdf2_derive(hmac_sha1_prf, 0, pw, 2, salt, 4, 1, out.data(), 8, scratch.data()), -1);
+    EXPECT_EQ(pbkdf2_derive(hmac_sha1_prf, 0, pw, 2, salt, 4, 1, out.data(), 8, scratch.data()),
+              -1);
     EXPECT_EQ(pbkdf2_derive(hmac_sha1_prf, 20, pw, 2, salt, 4, 1, out.data(), 8, nullptr), -1);
     EXPECT_EQ(out, bytes(8, 0xee));
 }

@@ -517,9 +517,9 @@ TEST_P(PskcTemplateTools, PskctoolValidatesEveryMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PskcTemplateTools, ::testing::ValuesIn(protections),
-                         [](const ::testing::TestParamInfo<Protection> &info) {
+                         [](const ::testing::TestParamInfo<Protection> &mode) {
                              std::string name;
-                             for (const char *p = info.param.name; *p != '\0'; p++)
+                             for (const char *p = mode.param.name; *p != '\0'; p++)
                                  if (std::isalnum(static_cast<unsigned char>(*p)))
                                      name += *p;
                              return name;

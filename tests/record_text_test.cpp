@@ -94,9 +94,7 @@ const BadText bad_texts[] = {
      "cxFhbGljZUBleGFtcGxlLmNvbQQyNDY4DAhAABLWhwA8AAUABwALABJ1AFJBIQBZaC8A////////"
      "AQIB/////VLZt4AAAwEjRWeJq83vUtm5SFLZt/tskA==",
      1},
-    {"version and CRC only",
-     "gQAoqQ==",
-     1},
+    {"version and CRC only", "gQAoqQ==", 1},
     {"key check value changed",
      "gQAgVk5LLVNFUklBTC0wMTIzNDU2Nzg5LUFCQ0RFRkdISUoUtVpzbch4l6Awxmus86dmc9XVEeD1"
      "cxFhbGljZUBleGFtcGxlLmNvbQQyNDY4DAhAABLWhwA8AAUABwALABJ1AFJBIQBZaC8A////////"
@@ -105,9 +103,7 @@ const BadText bad_texts[] = {
      "Ni04OkMtUU4wOC1QU0hBMRdPQ1JBLTE6SE9UUC1TSEExLTY6UUEwOARS2bl0CjEyMzQ1Njc4OTDw"
      "Utm52AphYmNkZWZnaGlqCDEyMzQ1Njc4MH0=",
      14},
-    {"older layout without key",
-     "B09MRDAwMDEA7u7u7u7u7u7u7u7u7u7u7u7u7u4=",
-     14},
+    {"older layout without key", "B09MRDAwMDEA7u7u7u7u7u7u7u7u7u7u7u7u7u4=", 14},
     {"older layout cut short",
      "B09MRDAwMDEUhWpDXfhIp5AA/FGSzZ1cVfP/O8Tu7u7u7u7u7u7u7u7u7u7u7u7u7gNib2IEMTM1"
      "NwEGAAAAAAAAHgACAAQAKAASdQBBkKsAX14QAAAK/////wEBAAAAAAJHhowAAAEAAAAAAmJaAEeG"
@@ -209,9 +205,8 @@ pdata full_record_decoded()
     const uint8_t *b = reinterpret_cast<const uint8_t *>(&got);
     for (std::size_t i = 0; i < FIXED_PART; i++)
         if (a[i] != b[i])
-            return ::testing::AssertionFailure()
-                   << "first difference at byte " << i << ": want " << int{a[i]} << ", got "
-                   << int{b[i]};
+            return ::testing::AssertionFailure() << "first difference at byte " << i << ": want "
+                                                 << int{a[i]} << ", got " << int{b[i]};
     return ::testing::AssertionSuccess();
 }
 
@@ -295,9 +290,9 @@ TEST_F(RecordText, AnyOneChangedByteAnswersOne)
             pdata r;
             std::memset(&r, 0, sizeof r);
             int len = VARNOK_TEXT_AREA_SIZE;
-            ASSERT_EQ(base64_encode(r.text_area, &len, changed.data(),
-                                    static_cast<int>(changed.size())),
-                      0);
+            ASSERT_EQ(
+                base64_encode(r.text_area, &len, changed.data(), static_cast<int>(changed.size())),
+                0);
             EXPECT_EQ(decode_pdata(&r), VARNOK_E_RECORD) << "byte " << i << " ^ " << int{mask};
         }
     }
@@ -520,9 +515,8 @@ TEST_F(RecordText, DumpShowsNoSecret)
 // ---- Texts from tests/tools/record_text_independent.py ----------------
 // A second script written from the byte table alone, under its own
 // record-cipher key; its samples reach the widths' edges.
-const unsigned char independent_record_key[16] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
-                                                  0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b,
-                                                  0x1c, 0x1d, 0x1e, 0x1f};
+const unsigned char independent_record_key[16] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                                                  0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f};
 const char independent_max_text[] =
     "gQAgU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NASLoR1OImNsYM/KyH22WZzsE8KrzU"
     "ekZAd1CzQ/D1buUgMcOi5R+URDxg5FWRmJeDgKatgDBgdz6uOqTEPpm9hxtOIFVVVVVVVVVVVVVV"

@@ -39,12 +39,9 @@ TEST(Sm3ocraSuite, AcceptedAndRefused)
         const char *suite;
         uint32_t digits, has_counter, q_format, q_max, time_step;
     } accepted[] = {
-        {"OTP-SM3-6:C-QN64-T1M", 6, 1, 1, 64, 60},
-        {"OTP-SM3-8:QA10", 8, 0, 2, 10, 0},
-        {"otp-sm3-6:qn08", 6, 0, 1, 8, 0},
-        {"OTP-SM3-10:QH08-T30S", 10, 0, 3, 8, 30},
-        {"OTP-SM3-4:QN04-T1M-T2M", 4, 0, 1, 4, 120},
-        {"OTP-SM3-6:C", 6, 1, 0, 0, 0},
+        {"OTP-SM3-6:C-QN64-T1M", 6, 1, 1, 64, 60},   {"OTP-SM3-8:QA10", 8, 0, 2, 10, 0},
+        {"otp-sm3-6:qn08", 6, 0, 1, 8, 0},           {"OTP-SM3-10:QH08-T30S", 10, 0, 3, 8, 30},
+        {"OTP-SM3-4:QN04-T1M-T2M", 4, 0, 1, 4, 120}, {"OTP-SM3-6:C", 6, 1, 0, 0, 0},
         {"OTP::SM3--6:C:QA04", 6, 1, 2, 4, 0},
     };
     for (const Case &c : accepted) {
@@ -57,11 +54,25 @@ TEST(Sm3ocraSuite, AcceptedAndRefused)
         EXPECT_EQ(sm3ocra_get_time_step(h.get()), c.time_step) << c.suite;
     }
     const char *refused[] = {
-        "", "OTP-SM3-6", "OTP-SM3-6:C-QN08-T1M-T2M", "OTP-SM3-6:C-T1M", "OTP-SHA3-6:QN08",
-        "OTP-SM4-6:QN08", "OTP-SM33-6:QN08", "OTPX-SM3-6:QN08", "OTP-SM3-3:QN08",
-        "OTP-SM3-11:QN08", "OTP-SM3-6:QN03", "OTP-SM3-6:QN65", "OTP-SM3-6:X-QN08",
-        "OTP-SM3-6:QN08-QN08", "OTP-SM3-6:QN08-T0S", "OTP-SM3-6:QN08-T4294967296S",
-        "OTP-SM3-6:QN08-T1193047H", "OTP-SM3-6:QN08-T1Y", "OTP-SM3-6:QN08-C",
+        "",
+        "OTP-SM3-6",
+        "OTP-SM3-6:C-QN08-T1M-T2M",
+        "OTP-SM3-6:C-T1M",
+        "OTP-SHA3-6:QN08",
+        "OTP-SM4-6:QN08",
+        "OTP-SM33-6:QN08",
+        "OTPX-SM3-6:QN08",
+        "OTP-SM3-3:QN08",
+        "OTP-SM3-11:QN08",
+        "OTP-SM3-6:QN03",
+        "OTP-SM3-6:QN65",
+        "OTP-SM3-6:X-QN08",
+        "OTP-SM3-6:QN08-QN08",
+        "OTP-SM3-6:QN08-T0S",
+        "OTP-SM3-6:QN08-T4294967296S",
+        "OTP-SM3-6:QN08-T1193047H",
+        "OTP-SM3-6:QN08-T1Y",
+        "OTP-SM3-6:QN08-C",
     };
     for (const char *suite : refused)
         EXPECT_EQ(make(suite), nullptr) << suite;
@@ -196,6 +207,33 @@ TEST(Sm3ocraVerify, SearchAndTheCounterLeftAfterAMiss)
     EXPECT_EQ(sm3ocra_get_counter(c.get()), 0u);
 }
 
+// A key of whole blocks and more: the candidates share its compressed
+// blocks. Cross-checked responses under the key "1234567890" x 10.
+TEST(Sm3ocraVerify, LongKeySearch)
+{
+    const std::string key100 = [] {
+        std::string k;
+        for (int i = 0; i < 10; i++)
+            k += "1234567890";
+        return k;
+    }();
+    struct At {
+        uint32_t c;
+        uint64_t t;
+        const char *response;
+    } grid[] = {{7, 1000, "410371"}, {8, 999, "845497"}, {9, 1001, "846524"}};
+    for (const At &at : grid) {
+        Handle h = make("OTP-SM3-6:C-QN08-T1M", key100);
+        sm3ocra_set_counter(h.get(), 7);
+        sm3ocra_set_time(h.get(), 1000 * 60);
+        set_q(h, "12345678");
+        EXPECT_EQ(sm3ocra_verify(h.get(), 2, 2, at.response), 0) << at.response;
+        EXPECT_EQ(sm3ocra_get_counter(h.get()), at.c);
+        EXPECT_EQ(sm3ocra_get_time(h.get()), at.t);
+        EXPECT_EQ(compute(h), at.response);
+    }
+}
+
 TEST(Sm3ocraVerify, NeverAcceptsWithoutTheKey)
 {
     // Without a key the response is SM3 over public fields only: anyone
@@ -231,10 +269,8 @@ TEST(Sm3ocraGenQuestion, LengthRuleAndAdoption)
         const char *suite, *charset;
         uint32_t len_in, len_out;
     } cases[] = {
-        {"OTP-SM3-6:QN08", "0123456789", 2, 4},
-        {"OTP-SM3-6:QN64", "0123456789", 0, 64},
-        {"OTP-SM3-6:QN64", "0123456789", 13, 13},
-        {"OTP-SM3-6:QH08", "0123456789abcdef", 9, 8},
+        {"OTP-SM3-6:QN08", "0123456789", 2, 4},   {"OTP-SM3-6:QN64", "0123456789", 0, 64},
+        {"OTP-SM3-6:QN64", "0123456789", 13, 13}, {"OTP-SM3-6:QH08", "0123456789abcdef", 9, 8},
         {"OTP-SM3-6:QA12", ALNUM, 12, 12},
     };
     for (const Case &c : cases) {

@@ -20,8 +20,8 @@ std::string code_text(const uint64_t *t, const uint32_t *c, const char *q, uint3
     char out[12];
     std::memset(out, 'x', sizeof out);
     uint32_t q_len = q != nullptr ? static_cast<uint32_t>(std::strlen(q)) : 0;
-    uint32_t code = sm3_otp(k, k_len, t, c, reinterpret_cast<const uint8_t *>(q), q_len, digits,
-                            out);
+    uint32_t code =
+        sm3_otp(k, k_len, t, c, reinterpret_cast<const uint8_t *>(q), q_len, digits, out);
     EXPECT_EQ(code, std::stoul(out));
     return out;
 }

@@ -98,9 +98,9 @@ struct TimeCase {
     std::function<void(pdata &)> setup;
     int64_t offset; // of the presented OTP's step from the clock's step T + drift
     int expected;
-    int64_t base;   // auth_base afterwards, from T (the step without drift)
-    int32_t drift;  // afterwards
-    uint32_t st3;   // afterwards
+    int64_t base;  // auth_base afterwards, from T (the step without drift)
+    int32_t drift; // afterwards
+    uint32_t st3;  // afterwards
 };
 
 TEST(TimeWindows, Table)
@@ -293,8 +293,13 @@ TEST(TimeResync, TwoOtps)
         int32_t drift;
     };
     const std::vector<Case> cases = {
-        {-1, 0, 0},  {0, 0, 1},   {4, 0, 5},    {19, 0, 20},
-        {-20, 0, -19}, {20, VARNOK_E_PASSWORD, 0}, {-21, VARNOK_E_PASSWORD, 0},
+        {-1, 0, 0},
+        {0, 0, 1},
+        {4, 0, 5},
+        {19, 0, 20},
+        {-20, 0, -19},
+        {20, VARNOK_E_PASSWORD, 0},
+        {-21, VARNOK_E_PASSWORD, 0},
     };
     for (const Case &c : cases) {
         pdata rec = make_token(TOTP);
@@ -353,9 +358,9 @@ TEST(TimeChallengeResponseForms, AgainstPlainForms)
             rec.cr_tmbase = T;
             rec.st3 = 1;
             std::string otp = otp_at(T + static_cast<uint64_t>(c.offset));
-            int r = c.resync ? p->resync_otp_keysel(NOW, &rec, otp.c_str(), p)
-                             : p->verify_otp_keysel(NOW, &rec, otp.c_str(), 0, p, METHOD_PLAIN,
-                                                    nullptr);
+            int r = c.resync
+                        ? p->resync_otp_keysel(NOW, &rec, otp.c_str(), p)
+                        : p->verify_otp_keysel(NOW, &rec, otp.c_str(), 0, p, METHOD_PLAIN, nullptr);
             EXPECT_EQ(r, p == &cr ? c.cr_expected : c.plain_expected) << c.name;
         }
     }
@@ -373,12 +378,16 @@ TEST(TimeKinds, SmAndVendorOtps)
 {
     const std::vector<KindCase> kinds = {
         {"totpsm3", TOTPSM3, 0, {"496664", "872914", "441652", "115971", "287300"}},
-        {"vxtotp (17, SM3)", VXTOTP_SM3, 66,
-         {"836087", "956732", "643403", "848402", "988952", "294572", "734198", "458913",
-          "335939", "646713"}},
-        {"vxtotp (18, SHA-1)", VXTOTP_SHA1, 0,
-         {"358351", "325351", "792262", "949754", "590754", "348872", "959752", "569045",
-          "477045", "716954"}},
+        {"vxtotp (17, SM3)",
+         VXTOTP_SM3,
+         66,
+         {"836087", "956732", "643403", "848402", "988952", "294572", "734198", "458913", "335939",
+          "646713"}},
+        {"vxtotp (18, SHA-1)",
+         VXTOTP_SHA1,
+         0,
+         {"358351", "325351", "792262", "949754", "590754", "348872", "959752", "569045", "477045",
+          "716954"}},
     };
     for (const KindCase &k : kinds) {
         pdata rec = make_token(k.type, RFC_KEY_SHA1, 6, k.algid);

@@ -41,9 +41,12 @@ std::vector<Operation> all_operations()
         {"check_sigpass", [](pdata *r) { return check_sigpass(1000, r, "123456", "", "data"); }},
         {"gen_sigpass", [](pdata *r) { return gen_sigpass(1000, r, out, "data"); }},
         {"update_key", [](pdata *r) { return update_key(r, "123456", "data", out); }},
-        {"check_chap_pass", [](pdata *r) { return check_chap_pass(1000, r, bytes, 16, bytes, 17); }},
+        {"check_chap_pass",
+         [](pdata *r) { return check_chap_pass(1000, r, bytes, 16, bytes, 17); }},
         {"check_mschap_pass",
-         [](pdata *r) { return check_mschap_pass(1000, r, 0, bytes, 8, bytes, 16, hash, session); }},
+         [](pdata *r) {
+             return check_mschap_pass(1000, r, 0, bytes, 8, bytes, 16, hash, session);
+         }},
         {"gen_ac", [](pdata *r) { return gen_ac(r, "", "text", out); }},
         {"gen_ac_cipher", [](pdata *r) { return gen_ac_cipher(r, "", "text", "salt", out); }},
     };
@@ -80,7 +83,10 @@ TEST(Setters, TableOfCases)
     const std::string login40(40, 'u');
     const std::vector<SetterCase> cases = {
         {"login stored", [](pdata *r) { return set_user_login(r, "alice"); },
-         [](const pdata &r) { EXPECT_EQ(r.st1, 1u); EXPECT_STREQ(r.uid, "alice"); }},
+         [](const pdata &r) {
+             EXPECT_EQ(r.st1, 1u);
+             EXPECT_STREQ(r.uid, "alice");
+         }},
         {"login cut to 32", [&](pdata *r) { return set_user_login(r, login40.c_str()); },
          [](const pdata &r) { EXPECT_EQ(std::string(r.uid), std::string(32, 'u')); }},
         {"pin cut to 32", [&](pdata *r) { return set_pin(r, login40.c_str()); },
@@ -104,7 +110,10 @@ TEST(Setters, TableOfCases)
         {"threshold 0", [](pdata *r) { return set_nextmode_threshold(r, 0); },
          [](const pdata &r) { EXPECT_EQ(r.max_repeat, 0u); }},
         {"otp reuse 240", [](pdata *r) { return set_otp_reused(r, 240); },
-         [](const pdata &r) { EXPECT_EQ(r.otp_lifecycle, 7200u); EXPECT_STREQ(r.otp, "123456"); }},
+         [](const pdata &r) {
+             EXPECT_EQ(r.otp_lifecycle, 7200u);
+             EXPECT_STREQ(r.otp, "123456");
+         }},
         {"otp reuse 241 empties", [](pdata *r) { return set_otp_reused(r, 241); },
          [](const pdata &r) {
              EXPECT_EQ(r.otp_lifecycle, 0u);
@@ -112,7 +121,10 @@ TEST(Setters, TableOfCases)
              EXPECT_EQ(r.set_otp, 0u);
          }},
         {"chp reuse 1", [](pdata *r) { return set_chpass_reused(r, 1); },
-         [](const pdata &r) { EXPECT_EQ(r.chp_lifecycle, 30u); EXPECT_STREQ(r.chp, "654321"); }},
+         [](const pdata &r) {
+             EXPECT_EQ(r.chp_lifecycle, 30u);
+             EXPECT_STREQ(r.chp, "654321");
+         }},
         {"chp reuse 0 empties", [](pdata *r) { return set_chpass_reused(r, 0); },
          [](const pdata &r) {
              EXPECT_EQ(r.chp_lifecycle, 0u);
@@ -136,7 +148,10 @@ TEST(Setters, TableOfCases)
              EXPECT_STREQ(r.chp, "654321") << "the response cache is another setter's";
          }},
         {"chp reuse 240", [](pdata *r) { return set_chpass_reused(r, 240); },
-         [](const pdata &r) { EXPECT_EQ(r.chp_lifecycle, 7200u); EXPECT_EQ(r.set_chp, 77u); }},
+         [](const pdata &r) {
+             EXPECT_EQ(r.chp_lifecycle, 7200u);
+             EXPECT_EQ(r.set_chp, 77u);
+         }},
         {"chp reuse 241 empties", [](pdata *r) { return set_chpass_reused(r, 241); },
          [](const pdata &r) {
              EXPECT_EQ(r.chp_lifecycle, 0u);
@@ -146,7 +161,8 @@ TEST(Setters, TableOfCases)
          }},
         {"threshold 0xfffe -> 10", [](pdata *r) { return set_nextmode_threshold(r, 0xfffe); },
          [](const pdata &r) { EXPECT_EQ(r.max_repeat, 10u); }},
-        {"pin of exactly 32", [](pdata *r) { return set_pin(r, "0123456789abcdef0123456789ABCDEF"); },
+        {"pin of exactly 32",
+         [](pdata *r) { return set_pin(r, "0123456789abcdef0123456789ABCDEF"); },
          [](const pdata &r) { EXPECT_STREQ(r.pin, "0123456789abcdef0123456789ABCDEF"); }},
         {"disable", [](pdata *r) { return disable_token(r); },
          [](const pdata &r) {

@@ -51,8 +51,8 @@ inline std::string reference_hotp(const char *key, uint64_t counter, int digits 
     unsigned int len = 0;
     HMAC(md, key, static_cast<int>(std::strlen(key)), msg, sizeof msg, mac, &len);
     unsigned off = mac[len - 1] & 0x0f;
-    uint32_t value = (mac[off] & 0x7fu) << 24 | mac[off + 1] << 16 | mac[off + 2] << 8 |
-                     mac[off + 3];
+    uint32_t value =
+        (mac[off] & 0x7fu) << 24 | mac[off + 1] << 16 | mac[off + 2] << 8 | mac[off + 3];
     uint32_t modulus = 1;
     for (int i = 0; i < digits; i++)
         modulus *= 10;

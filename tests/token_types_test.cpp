@@ -172,13 +172,13 @@ bool supported(Fn slot)
 
 std::array<bool, SLOTS> slots_of(const token_type_descriptor *d)
 {
-    return {supported(d->check_password), supported(d->genotp),
-            supported(d->resynch_token),  supported(d->resynch2_token),
-            supported(d->check_chpass),   supported(d->gen_chpass),
-            supported(d->get_puk),        supported(d->get_puk2),
-            supported(d->gen_hacode),     supported(d->gen_chlg),
-            supported(d->check_sigpass),  supported(d->gen_sigpass),
-            supported(d->update_key),     supported(d->check_chap_pass),
+    return {supported(d->check_password),    supported(d->genotp),
+            supported(d->resynch_token),     supported(d->resynch2_token),
+            supported(d->check_chpass),      supported(d->gen_chpass),
+            supported(d->get_puk),           supported(d->get_puk2),
+            supported(d->gen_hacode),        supported(d->gen_chlg),
+            supported(d->check_sigpass),     supported(d->gen_sigpass),
+            supported(d->update_key),        supported(d->check_chap_pass),
             supported(d->check_mschap_pass), supported(d->gen_ac),
             supported(d->gen_ac_cipher)};
 }

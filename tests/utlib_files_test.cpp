@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/utlib_files.XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/utlib_files.XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -40,7 +41,8 @@ protected:
 
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
-    std::string make_file(const std::string &name, const std::string &content, mode_t mode = 0644) const
+    std::string make_file(const std::string &name, const std::string &content,
+                          mode_t mode = 0644) const
     {
         const std::string p = path(name);
         std::ofstream(p, std::ios::binary) << content;
@@ -77,9 +79,15 @@ TEST(Paths, BaseAndDirName)
     struct Case {
         const char *path, *base, *dir;
     } const cases[] = {
-        {"a/b/c.txt", "c.txt", "a/b"}, {"c.txt", "c.txt", ""},  {"a/b/", "a/b/", "a/b"},
-        {"a\\b", "b", "a"},            {"a/b\\c", "b\\c", "a"}, {"a\\b\\", "a\\b\\", "a\\b"},
-        {"/c", "c", ""},               {"/", "/", ""},          {"", "", ""},
+        {"a/b/c.txt", "c.txt", "a/b"},
+        {"c.txt", "c.txt", ""},
+        {"a/b/", "a/b/", "a/b"},
+        {"a\\b", "b", "a"},
+        {"a/b\\c", "b\\c", "a"},
+        {"a\\b\\", "a\\b\\", "a\\b"},
+        {"/c", "c", ""},
+        {"/", "/", ""},
+        {"", "", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(base_name(c.path), c.base) << c.path;
@@ -99,8 +107,11 @@ TEST_F(FilesTest, KindsOfPaths)
         std::string path;
         bool exists, directory, regular;
     } const cases[] = {
-        {file, true, false, true},       {link, true, false, true},   {dir_, true, true, false},
-        {dangling, false, false, false}, {path("missing"), false, false, false},
+        {file, true, false, true},
+        {link, true, false, true},
+        {dir_, true, true, false},
+        {dangling, false, false, false},
+        {path("missing"), false, false, false},
         {"", false, false, false},
     };
     for (const Case &c : cases) {
@@ -232,8 +243,9 @@ TEST_F(FilesTest, CopyFileReportsReadAndWriteErrors)
     // Reading /proc/self/mem at offset 0 fails.
     EXPECT_FALSE(copy_file("/proc/self/mem", path("dst"), 1));
     const std::string src = make_file("src", "more than three bytes");
-    EXPECT_EQ(with_file_size_limit([&] { return copy_file(src, path("dst"), 1) ? "copied" : "failed"; }),
-              "failed");
+    EXPECT_EQ(
+        with_file_size_limit([&] { return copy_file(src, path("dst"), 1) ? "copied" : "failed"; }),
+        "failed");
 }
 
 TEST_F(FilesTest, CopiedAndWrittenFilesIgnoreTheUmask)
@@ -252,7 +264,8 @@ TEST_F(FilesTest, CopiedAndWrittenFilesIgnoreTheUmask)
             for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}}) {
                 const std::string written = path(tag + "written" + std::to_string(mode));
                 const std::string copied = path(tag + "copied" + std::to_string(mode));
-                if (!write_text_file("secret", written, std::ios::out, mode) || !copy_file(written, copied, 0))
+                if (!write_text_file("secret", written, std::ios::out, mode) ||
+                    !copy_file(written, copied, 0))
                     r += "write or copy failed;";
                 check(written, mode);
                 check(copied, mode);
@@ -296,7 +309,8 @@ TEST_F(FilesTest, WriteTextFileModes)
     EXPECT_FALSE(file_exists(path("absent")));
     EXPECT_FALSE(write_text_file("x", path("missing/t"), std::ios::out, 0600));
     EXPECT_EQ(with_file_size_limit([&] {
-                  return write_text_file("four", path("limited"), std::ios::out, 0600) ? "written" : "failed";
+                  return write_text_file("four", path("limited"), std::ios::out, 0600) ? "written"
+                                                                                       : "failed";
               }),
               "failed");
 }
@@ -352,7 +366,8 @@ TEST_F(FilesTest, PrivateFileInBlocks)
                       return "open failed";
                   const bool first = limited.write("abcd");
                   const bool second = limited.write("e");
-                  return !first && !second && !limited.close() ? "all failed" : "something succeeded";
+                  return !first && !second && !limited.close() ? "all failed"
+                                                               : "something succeeded";
               }),
               "all failed");
 }

@@ -42,7 +42,8 @@ TEST(LocalTime, Formats)
             char buf[64];
             std::memset(buf, 'x', sizeof buf);
             r += std::to_string(format_local_time(1234567890, buf)) + " " + buf;
-            r += std::all_of(buf + std::strlen(buf), buf + sizeof buf, [](char c) { return c == '\0'; })
+            r += std::all_of(buf + std::strlen(buf), buf + sizeof buf,
+                             [](char c) { return c == '\0'; })
                      ? ";"
                      : " not cleared;";
         }
@@ -186,7 +187,8 @@ std::string identity_of_fd(int fd)
 std::string identity_of_path(const char *path)
 {
     struct stat info;
-    return stat(path, &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) : "missing";
+    return stat(path, &info) == 0 ? std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)
+                                  : "missing";
 }
 
 // What a detached process sees, reported from the process that daemonize

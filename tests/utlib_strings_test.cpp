@@ -38,19 +38,28 @@ TEST(NumberTests, PortNumbersAndAddresses)
         const char *text;
         bool expected;
     } const ports[] = {
-        {"0", true},      {"65535", true},  {"065535", true},
+        {"0", true},      {"65535", true},       {"065535", true},
         {"65536", false}, {"4294967296", false}, {"99999999999999999999999", false},
-        {"-1", false},    {"", false},      {"80 ", false},
+        {"-1", false},    {"", false},           {"80 ", false},
     };
     for (const Case &c : ports)
         EXPECT_EQ(is_port_number(c.text), c.expected) << c.text;
 
     const Case addresses[] = {
-        {"192.168.0.1", true}, {" 10.0.0.1\n", true}, {"0.0.0.0", true}, {"255.255.255.255", true},
-        {"256.1.1.1", false},  {"1.2.3", false},      {"1.2.3.4.5", false}, {"1.2.3.-4", false},
-        {"1.2.3.a", false},    {"", false},           {"1. 2.3.4", false},
+        {"192.168.0.1", true},
+        {" 10.0.0.1\n", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"256.1.1.1", false},
+        {"1.2.3", false},
+        {"1.2.3.4.5", false},
+        {"1.2.3.-4", false},
+        {"1.2.3.a", false},
+        {"", false},
+        {"1. 2.3.4", false},
         // Empty pieces are dropped, so these count as four parts.
-        {"1..2.3.4", true},    {".1.2.3.4.", true},
+        {"1..2.3.4", true},
+        {".1.2.3.4.", true},
     };
     for (const Case &c : addresses)
         EXPECT_EQ(is_ipv4_address(c.text), c.expected) << c.text;
@@ -67,11 +76,16 @@ TEST(NumberConversions, StringToNumber)
         std::ios_base::fmtflags base;
         int expected;
     } const cases[] = {
-        {"123", std::ios_base::dec, 123},     {" \t-42\n", std::ios_base::dec, -42},
-        {"12abc", std::ios_base::dec, 12},    {"xyz", std::ios_base::dec, 0},
-        {"ff", std::ios_base::hex, 255},      {"0x1F", std::ios_base::hex, 31},
-        {"777", std::ios_base::oct, 511},     {"19", std::ios_base::oct, 1},
-        {"10", std::ios_base::fixed, 10},     {"2147483647", std::ios_base::dec, 2147483647},
+        {"123", std::ios_base::dec, 123},
+        {" \t-42\n", std::ios_base::dec, -42},
+        {"12abc", std::ios_base::dec, 12},
+        {"xyz", std::ios_base::dec, 0},
+        {"ff", std::ios_base::hex, 255},
+        {"0x1F", std::ios_base::hex, 31},
+        {"777", std::ios_base::oct, 511},
+        {"19", std::ios_base::oct, 1},
+        {"10", std::ios_base::fixed, 10},
+        {"2147483647", std::ios_base::dec, 2147483647},
         // Kept to 32 bits: 2^32 + 5.
         {"4294967301", std::ios_base::dec, 5},
     };
@@ -95,10 +109,12 @@ TEST(NumberConversions, NumberToString)
     // A negative precision means the default of six decimals.
     EXPECT_EQ(double_to_string(-3, 2.5), "2.500000");
     // 1e300 to the last digit, from Python's '%.0f' % 1e300.
-    EXPECT_EQ(double_to_string(0, 1e300),
-              "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864"
-              "0437044438328838781769425232353604305756447921847867069828483872009265758037378302337947880900593689"
-              "53234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160");
+    EXPECT_EQ(double_to_string(0, 1e300), "10000000000000000525047602552044202487044685811081591549"
+                                          "15854115511802457988908195786371375080447864"
+                                          "04370444383288387817694252323536043057564479218478670698"
+                                          "28483872009265758037378302337947880900593689"
+                                          "53234970799945081119038967640880074652742780142494579258"
+                                          "788820056842838115669472196386865459400540160");
 }
 
 TEST(Editing, CountAndReplace)
@@ -113,10 +129,8 @@ TEST(Editing, CountAndReplace)
         std::size_t count;
     } const cases[] = {
         {"aaa", "a", "aa", "aaaaaa", 3}, // inserted text is not searched again
-        {"a.b.c", ".", "", "abc", 2},
-        {"abab", "ab", "x", "xx", 2},
-        {"abc", "", "x", "abc", 0},
-        {"abc", "z", "x", "abc", 0},
+        {"a.b.c", ".", "", "abc", 2},    {"abab", "ab", "x", "xx", 2},
+        {"abc", "", "x", "abc", 0},      {"abc", "z", "x", "abc", 0},
     };
     for (const Case &c : cases) {
         std::string text = c.text;
@@ -149,13 +163,10 @@ TEST(Editing, XmlEscape)
         int mode;
         const char *result;
     } const cases[] = {
-        {"<&", 0, "&lt;&amp;"},
-        {"a\"b'>", 0, "a&quot;b'&gt;"},
-        {"&lt;", 0, "&amp;lt;"},
-        {"&lt;&amp;&quot;&gt;'", 1, "<&\">'"},
+        {"<&", 0, "&lt;&amp;"},  {"a\"b'>", 0, "a&quot;b'&gt;"},
+        {"&lt;", 0, "&amp;lt;"}, {"&lt;&amp;&quot;&gt;'", 1, "<&\">'"},
         {"&amp;gt;", 1, ">"}, // the ampersand is decoded first
-        {"<&>", 2, "<&>"},
-        {"<&>", -1, "<&>"},
+        {"<&>", 2, "<&>"},       {"<&>", -1, "<&>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(xml_escape(c.text, c.mode), c.result) << c.text << " mode " << c.mode;
@@ -282,7 +293,8 @@ TEST(DoubleByte, PairTest)
         {0xB0, 0xA0, false}, {0xB0, 0xFF, false}, {0x41, 0xB0, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(is_double_byte_pair(c.lead, c.trail), c.pair) << std::hex << int(c.lead) << ' ' << int(c.trail);
+        EXPECT_EQ(is_double_byte_pair(c.lead, c.trail), c.pair)
+            << std::hex << int(c.lead) << ' ' << int(c.trail);
 }
 
 TEST(DoubleByte, LengthAndCharacters)
@@ -303,10 +315,16 @@ TEST(DoubleByte, Substring)
         std::size_t start, count;
         const char *result;
     } const cases[] = {
-        {1, 2, "\xB0\xA1"}, {2, 2, "\x42"},  // starts on a trail byte
-        {0, 2, "\x41"},     {0, 1, "\x41"},  // ends on a lead byte
-        {0, npos, "\x41\xB0\xA1\x42"},       {1, 100, "\xB0\xA1\x42"},
-        {2, 1, ""},         {3, npos, "\x42"}, {4, 1, ""}, {1, 0, ""},
+        {1, 2, "\xB0\xA1"},
+        {2, 2, "\x42"}, // starts on a trail byte
+        {0, 2, "\x41"},
+        {0, 1, "\x41"}, // ends on a lead byte
+        {0, npos, "\x41\xB0\xA1\x42"},
+        {1, 100, "\xB0\xA1\x42"},
+        {2, 1, ""},
+        {3, npos, "\x42"},
+        {4, 1, ""},
+        {1, 0, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(mbcs_substr(pair_text, c.start, c.count), c.result) << c.start << ", " << c.count;

@@ -46,10 +46,14 @@ TEST(VxTimeOtp, DigitsAndLateBlocks)
         const char *code;
     };
     const Case cases[] = {
-        {66, 10, 0, "0844836087"},          {66, 10, 23, "0249459500"},
-        {66, 10, 0xFFFFFFFFFFull, "0898437149"}, {66, 4, 23, "9500"},
-        {0, 10, 0, "0937358351"},           {0, 10, 23, "0060549405"},
-        {0, 10, 0xFFFFFFFFFFull, "0457445277"},  {0, 4, 0xFFFFFFFFFFull, "5277"},
+        {66, 10, 0, "0844836087"},
+        {66, 10, 23, "0249459500"},
+        {66, 10, 0xFFFFFFFFFFull, "0898437149"},
+        {66, 4, 23, "9500"},
+        {0, 10, 0, "0937358351"},
+        {0, 10, 23, "0060549405"},
+        {0, 10, 0xFFFFFFFFFFull, "0457445277"},
+        {0, 4, 0xFFFFFFFFFFull, "5277"},
     };
     for (const Case &c : cases) {
         char out[12];

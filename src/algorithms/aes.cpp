@@ -24,8 +24,8 @@ cpu_choice g_aesni = CPU_CHOICE(CPU_AES | CPU_SSSE3);
 struct aes_tables {
     uint8_t sbox[256];
     uint8_t inv_sbox[256];
-    uint32_t te[256];  // SubBytes and MixColumns of one byte, as a column
-    uint32_t td[256];  // InvSubBytes and InvMixColumns of one byte
+    uint32_t te[256]; // SubBytes and MixColumns of one byte, as a column
+    uint32_t td[256]; // InvSubBytes and InvMixColumns of one byte
 };
 
 constexpr uint8_t xtime(uint8_t x)
@@ -65,7 +65,8 @@ constexpr aes_tables make_tables()
         q ^= static_cast<uint8_t>(q << 4);
         if (q & 0x80)
             q ^= 0x09;
-        t.sbox[p] = static_cast<uint8_t>(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
+        t.sbox[p] =
+            static_cast<uint8_t>(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
     } while (p != 1);
     t.sbox[0] = 0x63;
     for (int i = 0; i < 256; i++)
@@ -160,8 +161,8 @@ AESNI_TARGET void crypt_block_aesni(const aes_context *ctx, int mode, const uint
 {
     const uint32_t *rk = ctx->rk;
     const int nr = ctx->nr;
-    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)),
-                              load_round_key(rk));
+    __m128i s =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), load_round_key(rk));
     if (mode == AES_ENCRYPT) {
         for (int r = 1; r < nr; r++)
             s = _mm_aesenc_si128(s, load_round_key(rk + 4 * r));
@@ -204,8 +205,7 @@ int rounds_for(int keybits)
 
 void expand_key(aes_context *ctx, const uint8_t *key, int nr)
 {
-    uint32_t (*sub_word)(uint32_t) =
-        cpu_choice_active(&g_aesni) ? sub_word_aesni : sub_word_table;
+    uint32_t (*sub_word)(uint32_t) = cpu_choice_active(&g_aesni) ? sub_word_aesni : sub_word_table;
     const int nk = nr - 6;
     const int words = 4 * (nr + 1);
     uint32_t *w = ctx->rk;
@@ -215,7 +215,7 @@ void expand_key(aes_context *ctx, const uint8_t *key, int nr)
     for (int i = nk; i < words; i++) {
         uint32_t t = w[i - 1];
         if (i % nk == 0) {
-            t = sub_word(ror(t, 24)) ^ uint32_t{rcon} << 24;
+            t = sub_word(ror(t, 24)) ^ uint32_t { rcon } << 24;
             rcon = xtime(rcon);
         } else if (nk > 6 && i % nk == 4) {
             t = sub_word(t);

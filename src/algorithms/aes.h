@@ -13,8 +13,8 @@ enum { AES_DECRYPT = 0, AES_ENCRYPT = 1, AES_BLOCK_SIZE = 16 };
 // contexts.  Holds no pointer into itself, so a copy stays usable.  Wipe it
 // with secure_wipe when done.
 struct aes_context {
-    int32_t nr;        // rounds: 10, 12 or 14
-    uint32_t rk[68];   // round-key words
+    int32_t nr;      // rounds: 10, 12 or 14
+    uint32_t rk[68]; // round-key words
 };
 
 // 1 when the processor has the AES instructions and SSSE3, else 0.
@@ -61,6 +61,7 @@ int aes_cfb128_crypt(const aes_context *ctx, int mode, int len, int *iv_off, uin
 // 16, else nothing changes and the answer is -1; the pad count c is the last
 // plain byte, *len = n - c when 1 <= c <= 16, else *len = 0 and the answer
 // is -1.  in and out may be the same buffer.
-int aes_ecb_crypt_padded(const aes_context *ctx, int mode, uint32_t *len, uint8_t *in, uint8_t *out);
+int aes_ecb_crypt_padded(const aes_context *ctx, int mode, uint32_t *len, uint8_t *in,
+                         uint8_t *out);
 
 #endif

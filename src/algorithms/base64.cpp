@@ -37,9 +37,11 @@ void groups_to_chars(uint32_t g0, uint32_t g1, uint32_t g2, uint32_t g3, char ou
     // Each group's four sextets go to its four lanes, first sextet first.
     words w = {g0, g1, g2, g3};
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    words spread = (w >> 18) | ((w >> 4) & 0x3f00) | ((w << 10) & 0x3f0000) | ((w << 24) & 0x3f000000);
+    words spread =
+        (w >> 18) | ((w >> 4) & 0x3f00) | ((w << 10) & 0x3f0000) | ((w << 24) & 0x3f000000);
 #else
-    words spread = ((w << 6) & 0x3f000000) | ((w << 4) & 0x3f0000) | ((w << 2) & 0x3f00) | (w & 0x3f);
+    words spread =
+        ((w << 6) & 0x3f000000) | ((w << 4) & 0x3f0000) | ((w << 2) & 0x3f00) | (w & 0x3f);
 #endif
     lanes v = (lanes)spread;
     // Offsets from the value to its character, range by range (mod 256).

@@ -165,17 +165,10 @@ int parse_question_token(const suite_token *t, uint32_t *format, uint32_t *q_max
         return -1;
     uint32_t f;
     switch (lower(t->start[1])) {
-    case 'n':
-        f = OCRA_QUESTION_NUMERIC;
-        break;
-    case 'a':
-        f = OCRA_QUESTION_ALNUM;
-        break;
-    case 'h':
-        f = OCRA_QUESTION_HEX;
-        break;
-    default:
-        return -1;
+    case 'n': f = OCRA_QUESTION_NUMERIC; break;
+    case 'a': f = OCRA_QUESTION_ALNUM; break;
+    case 'h': f = OCRA_QUESTION_HEX; break;
+    default: return -1;
     }
     uint32_t max = static_cast<uint32_t>((t->start[2] - '0') * 10 + (t->start[3] - '0'));
     if (max < CHALLENGE_Q_MIN || max > CHALLENGE_Q_MAX)
@@ -215,17 +208,10 @@ int parse_time_token(const suite_token *t, uint32_t *step)
         }
         uint64_t unit;
         switch (lower(c)) {
-        case 's':
-            unit = 1;
-            break;
-        case 'm':
-            unit = 60;
-            break;
-        case 'h':
-            unit = 3600;
-            break;
-        default:
-            return -1;
+        case 's': unit = 1; break;
+        case 'm': unit = 60; break;
+        case 'h': unit = 3600; break;
+        default: return -1;
         }
         total += number * unit;
         number = 0;
@@ -242,17 +228,10 @@ int check_question_chars(uint32_t format, const char *q, uint32_t len)
 {
     int (*allowed)(char);
     switch (format) {
-    case OCRA_QUESTION_NUMERIC:
-        allowed = is_digit;
-        break;
-    case OCRA_QUESTION_ALNUM:
-        allowed = is_alnum;
-        break;
-    case OCRA_QUESTION_HEX:
-        allowed = is_hex;
-        break;
-    default:
-        return -1;
+    case OCRA_QUESTION_NUMERIC: allowed = is_digit; break;
+    case OCRA_QUESTION_ALNUM: allowed = is_alnum; break;
+    case OCRA_QUESTION_HEX: allowed = is_hex; break;
+    default: return -1;
     }
     for (uint32_t i = 0; i < len; i++) {
         if (q[i] != '.' && !allowed(q[i]))
@@ -299,17 +278,10 @@ int random_question(uint32_t format, random_digits_mode mode, char *out, uint32_
         return -1;
     uint32_t modulus;
     switch (format) {
-    case OCRA_QUESTION_NUMERIC:
-        modulus = 10;
-        break;
-    case OCRA_QUESTION_ALNUM:
-        modulus = 62;
-        break;
-    case OCRA_QUESTION_HEX:
-        modulus = 16;
-        break;
-    default:
-        return -1;
+    case OCRA_QUESTION_NUMERIC: modulus = 10; break;
+    case OCRA_QUESTION_ALNUM: modulus = 62; break;
+    case OCRA_QUESTION_HEX: modulus = 16; break;
+    default: return -1;
     }
     if (format == OCRA_QUESTION_NUMERIC && mode == RANDOM_DIGITS_GROUPED) {
         if (random_digit_groups(out, n) != 0) {

@@ -21,8 +21,19 @@ unsigned detect_features()
         f |= CPU_PCLMUL;
     if (c & (1u << 25))
         f |= CPU_AES;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29)))
-        f |= CPU_SHA;
+    // OSXSAVE, and XCR0 saving the SSE and AVX state.
+    int ymm_state = 0;
+    if (c & (1u << 27)) {
+        unsigned lo, hi;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        ymm_state = (lo & 6u) == 6u;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+        if (b & (1u << 29))
+            f |= CPU_SHA;
+        if ((b & (1u << 5)) && ymm_state)
+            f |= CPU_AVX2;
+    }
 #endif
     return f;
 }

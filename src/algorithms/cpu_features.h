@@ -11,6 +11,7 @@ enum {
     CPU_PCLMUL = 1 << 2,
     CPU_SHA = 1 << 3,
     CPU_AES = 1 << 4,
+    CPU_AVX2 = 1 << 5, // with the operating system keeping the YMM registers
 };
 
 // The CPU_* bits this processor has, read by CPUID on first use; 0 off x86.
@@ -29,7 +30,13 @@ struct cpu_choice {
     std::atomic<int> use;
 };
 
-#define CPU_CHOICE(need) {(need), {-1}}
+#define CPU_CHOICE(need)                                                                           \
+    {                                                                                              \
+        (need),                                                                                    \
+        {                                                                                          \
+            -1                                                                                     \
+        }                                                                                          \
+    }
 
 // 1 when the processor has what the choice needs, else 0.
 inline int cpu_choice_supported(const cpu_choice *c)

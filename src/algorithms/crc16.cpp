@@ -146,8 +146,8 @@ CLMUL_TARGET inline uint16_t reduce(__m128i x)
     const __m128i k = _mm_set_epi64x(static_cast<long long>(k80), static_cast<long long>(mu));
     const __m128i poly = _mm_set_epi64x(0, static_cast<long long>(POLY));
     // z = x_hi * (x^80 mod P) + x_lo * x^16, congruent and below x^80.
-    __m128i z = _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11),
-                              _mm_slli_si128(_mm_move_epi64(x), 2));
+    __m128i z =
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_slli_si128(_mm_move_epi64(x), 2));
     // z div P is (a * (x^80 div P)) >> 64 with a = z >> 16, the x^64 term
     // of the constant giving a itself; z - q * P is the CRC.
     __m128i a = _mm_srli_si128(z, 2);
@@ -204,8 +204,9 @@ uint16_t crc16_clmul(const uint8_t *data, size_t len, uint16_t crc)
             x2 = _mm_xor_si128(fold(x2, by512), load_block(p + 32));
             x3 = _mm_xor_si128(fold(x3, by512), load_block(p + 48));
         }
-        x = _mm_xor_si128(_mm_xor_si128(fold(x, shift_constants<384>()), fold(x1, shift_constants<256>())),
-                          _mm_xor_si128(fold(x2, by128), x3));
+        x = _mm_xor_si128(
+            _mm_xor_si128(fold(x, shift_constants<384>()), fold(x1, shift_constants<256>())),
+            _mm_xor_si128(fold(x2, by128), x3));
     }
     for (; i < blocks; i++)
         x = _mm_xor_si128(fold(x, by128), load_block(data + 16 * i));

@@ -1,7 +1,6 @@
 #include "algorithms/digest_family.h"
 
-void hmac_fill_pads(uint8_t *ipad, uint8_t *opad, size_t block,
-                    const uint8_t *key, int key_len)
+void hmac_fill_pads(uint8_t *ipad, uint8_t *opad, size_t block, const uint8_t *key, int key_len)
 {
     size_t n = key_len > 0 ? (size_t)key_len : 0;
     if (n > block)

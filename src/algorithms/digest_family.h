@@ -11,8 +11,7 @@
 // Fills block bytes of ipad with 0x36 and of opad with 0x5c and XORs the
 // key into their start. The caller has already replaced a key longer than
 // the block by its digest; key_len <= 0 is the empty key.
-void hmac_fill_pads(uint8_t *ipad, uint8_t *opad, size_t block,
-                    const uint8_t *key, int key_len);
+void hmac_fill_pads(uint8_t *ipad, uint8_t *opad, size_t block, const uint8_t *key, int key_len);
 
 // A family D describes its digest to the templates below:
 //   context             its context type, with ipad and opad of block bytes
@@ -65,8 +64,8 @@ void hmac_finish(typename D::context *ctx, uint8_t *out, int variant)
 }
 
 template <class D>
-void hmac_oneshot(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                  uint8_t *out, int variant)
+void hmac_oneshot(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                  int variant)
 {
     typename D::context ctx;
     hmac_start<D>(&ctx, key, key_len, variant);

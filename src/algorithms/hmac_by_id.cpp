@@ -75,6 +75,6 @@ void hmac_by_id(const uint8_t *key, uint32_t key_len, const uint8_t *msg, uint32
         return;
 
     // The bounds keep both lengths well inside the hashes' int lengths.
-    find_hash_or_sha1(hash_id)->hmac(key, static_cast<int>(key_len), msg,
-                                     static_cast<int>(msg_len), out, out_len);
+    find_hash_or_sha1(hash_id)->hmac(key, static_cast<int>(key_len), msg, static_cast<int>(msg_len),
+                                     out, out_len);
 }

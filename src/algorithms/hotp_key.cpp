@@ -37,24 +37,24 @@ uint32_t value_streamed(const Context &inner, const Context &outer, update_fn<Co
 }
 
 // The code of one candidate; the message is already checked.
-uint32_t candidate_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len,
-                         uint32_t digits, char *out)
+uint32_t candidate_value(const hotp_key *k, const uint8_t *msg, uint32_t msg_len, uint32_t digits,
+                         char *out)
 {
     uint32_t value;
     switch (k->hash_id) {
     case HASH_ID_SHA256:
-        value = value_streamed(k->u.sha256.inner, k->u.sha256.outer, sha256_update,
-                               sha256_final, k->digest_len, msg, msg_len);
+        value = value_streamed(k->u.sha256.inner, k->u.sha256.outer, sha256_update, sha256_final,
+                               k->digest_len, msg, msg_len);
         break;
     case HASH_ID_SHA512:
-        value = value_streamed(k->u.sha512.inner, k->u.sha512.outer, sha512_update,
-                               sha512_final, k->digest_len, msg, msg_len);
+        value = value_streamed(k->u.sha512.inner, k->u.sha512.outer, sha512_update, sha512_final,
+                               k->digest_len, msg, msg_len);
         break;
     case HASH_ID_SM3_20:
     case HASH_ID_SM3_24:
     case HASH_ID_SM3:
-        value = value_streamed(k->u.sm3.inner, k->u.sm3.outer, sm3_update, sm3_final,
-                               k->digest_len, msg, msg_len);
+        value = value_streamed(k->u.sm3.inner, k->u.sm3.outer, sm3_update, sm3_final, k->digest_len,
+                               msg, msg_len);
         break;
     default: {
         // The hot path of most tokens: two compressions for a short message.
@@ -180,8 +180,8 @@ int hotp_key_pairs_faster(const hotp_key *k)
     return k != nullptr && k->digest_len != 0 && k->hash_id == HASH_ID_SHA1 && sha_ext_active();
 }
 
-void hotp_key_value_pair(const hotp_key *k, uint64_t f0, uint64_t f1, uint32_t digits,
-                         char *out0, char *out1, uint32_t values[2])
+void hotp_key_value_pair(const hotp_key *k, uint64_t f0, uint64_t f1, uint32_t digits, char *out0,
+                         char *out1, uint32_t values[2])
 {
     uint32_t v[2];
     if (hotp_key_pairs_faster(k)) {

@@ -60,8 +60,8 @@ uint32_t hotp_key_message_value(const hotp_key *k, const uint8_t *msg, uint32_t 
 // and out0 for f0, value[1] and out1 for f1 (either text, and values, may
 // be NULL). SHA-1 keys on the SHA extensions compute both together; any
 // other key computes them one after the other.
-void hotp_key_value_pair(const hotp_key *k, uint64_t f0, uint64_t f1, uint32_t digits,
-                         char *out0, char *out1, uint32_t values[2]);
+void hotp_key_value_pair(const hotp_key *k, uint64_t f0, uint64_t f1, uint32_t digits, char *out0,
+                         char *out1, uint32_t values[2]);
 
 // 1 when hotp_key_value_pair costs clearly less than two hotp_key_value
 // calls for this key (SHA-1 on the SHA extensions), else 0: a window that

@@ -139,8 +139,8 @@ char *matrix_calc_response(matrix_card *card, const uint8_t *key, uint32_t key_l
         const char *pair = coordinates + 2 * i;
         if (pair[0] == '\0' || pair[1] == '\0')
             break;
-        if (card == nullptr || cell_code(card, key, key_len, pair[0], pair[1],
-                                         out + i * card->digits) != 0)
+        if (card == nullptr ||
+            cell_code(card, key, key_len, pair[0], pair[1], out + i * card->digits) != 0)
             return fail(out);
     }
     return out;

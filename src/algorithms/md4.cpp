@@ -109,8 +109,8 @@ void md4_hmac_final(md4_context *ctx, uint8_t out[16])
     hmac_finish<md4_family>(ctx, out, 0);
 }
 
-void hmac_md4(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-              uint8_t *out, uint32_t *out_len)
+void hmac_md4(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+              uint32_t *out_len)
 {
     hmac_oneshot<md4_family>(key, key_len, msg, msg_len, out, 0);
     if (out_len)

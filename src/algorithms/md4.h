@@ -5,11 +5,11 @@
 #include <cstdint>
 
 struct md4_context {
-    uint64_t total[2];    // bytes absorbed: total[0] mod 2^32, carries in total[1]
-    uint64_t state[4];    // chaining words, each below 2^32
-    uint8_t buffer[64];   // unfinished block
-    uint8_t ipad[64];     // HMAC key ^ 0x36
-    uint8_t opad[64];     // HMAC key ^ 0x5c
+    uint64_t total[2];  // bytes absorbed: total[0] mod 2^32, carries in total[1]
+    uint64_t state[4];  // chaining words, each below 2^32
+    uint8_t buffer[64]; // unfinished block
+    uint8_t ipad[64];   // HMAC key ^ 0x36
+    uint8_t opad[64];   // HMAC key ^ 0x5c
 };
 
 void md4_init(md4_context *ctx);
@@ -27,7 +27,7 @@ void md4_hmac_final(md4_context *ctx, uint8_t out[16]);
 
 // One-shot forms; out_len may be NULL, else it receives 16.
 void md4(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
-void hmac_md4(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-              uint8_t *out, uint32_t *out_len);
+void hmac_md4(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+              uint32_t *out_len);
 
 #endif

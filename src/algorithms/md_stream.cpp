@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-void md_stream_update(uint64_t total[2], uint64_t *state, uint8_t buffer[64],
-                      const uint8_t *data, int len, md_blocks_fn blocks)
+void md_stream_update(uint64_t total[2], uint64_t *state, uint8_t buffer[64], const uint8_t *data,
+                      int len, md_blocks_fn blocks)
 {
     if (len <= 0)
         return;

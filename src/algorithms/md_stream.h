@@ -13,8 +13,8 @@ typedef void (*md_blocks_fn)(uint64_t *state, const uint8_t *blocks, size_t coun
 
 // Absorbs len bytes; nothing when len <= 0. total[0] counts bytes modulo
 // 2^32, its wrap carries into total[1]; buffer holds the unfinished block.
-void md_stream_update(uint64_t total[2], uint64_t *state, uint8_t buffer[64],
-                      const uint8_t *data, int len, md_blocks_fn blocks);
+void md_stream_update(uint64_t total[2], uint64_t *state, uint8_t buffer[64], const uint8_t *data,
+                      int len, md_blocks_fn blocks);
 
 // Appends 0x80, zeros and the 64-bit message length in bits (big-endian
 // when big_endian is non-zero, else little-endian) and compresses the rest.

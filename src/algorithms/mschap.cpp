@@ -29,8 +29,10 @@ void lm_password_hash(const uint8_t *password, int len, uint8_t out[16])
         uint8_t is_lower = (uint8_t)((unsigned)(c - 'a') < 26u);
         upper[i] = (uint8_t)(c - (is_lower << 5));
     }
-    des_encrypt_block7(lm_magic, upper, out);
-    des_encrypt_block7(lm_magic, upper + 7, out + 8);
+    des_permuted_block magic;
+    des_permute_block(lm_magic, &magic);
+    des_encrypt_permuted7(&magic, upper, out);
+    des_encrypt_permuted7(&magic, upper + 7, out + 8);
     secure_wipe(upper, sizeof upper);
 }
 
@@ -50,13 +52,9 @@ void nt_password_hash(const uint8_t *password, int len, uint8_t out[16])
 
 void mschap_challenge_response(const uint8_t challenge[8], const uint8_t hash[16], uint8_t out[24])
 {
-    uint8_t keys[21] = {};
-    for (int i = 0; i < 16; i++)
-        keys[i] = hash[i];
-    des_encrypt_block7(challenge, keys, out);
-    des_encrypt_block7(challenge, keys + 7, out + 8);
-    des_encrypt_block7(challenge, keys + 14, out + 16);
-    secure_wipe(keys, sizeof keys);
+    des_permuted_block clear;
+    des_permute_block(challenge, &clear);
+    des_encrypt_permuted_three(&clear, hash, out);
 }
 
 void lm_challenge_response(const uint8_t challenge[8], const uint8_t *password, int len,

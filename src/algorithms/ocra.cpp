@@ -273,8 +273,7 @@ char *ocra_compute(ocra_handle *h, char *out, int *digits_out)
     return out;
 }
 
-int ocra_verify(ocra_handle *h, uint32_t counter_window, uint32_t time_window,
-                const char *response)
+int ocra_verify(ocra_handle *h, uint32_t counter_window, uint32_t time_window, const char *response)
 {
     if (h == nullptr || ocra_convert_question(h) != 0)
         return -1;

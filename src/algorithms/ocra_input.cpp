@@ -4,6 +4,7 @@
 #include "algorithms/hmac_by_id.h"
 #include "algorithms/hotp.h"
 #include "algorithms/hotp_key.h"
+#include "algorithms/ocra_search.h"
 #include "algorithms/secure_memory.h"
 
 #include <cstdlib>
@@ -90,17 +91,14 @@ int parse_pst_token(const suite_token *t, ocra_suite *s)
     if (t->length == 0)
         return -1;
     switch (lower(t->start[0])) {
-    case 'p':
-        return parse_pin_token(t, s);
-    case 's':
-        return parse_session_token(t, s);
+    case 'p': return parse_pin_token(t, s);
+    case 's': return parse_session_token(t, s);
     case 't':
         if (parse_time_token(t, &s->time_step) != 0)
             return -1;
         s->has_time = 1;
         return 0;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -108,24 +106,17 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
 {
     ocra_suite *s = static_cast<ocra_suite *>(context);
     switch (position) {
-    case 1:
-        return suite_token_is(t, "OCRA") ? 0 : -1;
-    case 2:
-        return 0; // the version is not checked
-    case 3:
-        return suite_token_is(t, "HOTP") ? 0 : -1;
-    case 4:
-        return parse_hash_token(t, &s->hash_id);
-    case 5:
-        return parse_digits_token(t, &s->digits);
-    case 6:
-        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
+    case 1: return suite_token_is(t, "OCRA") ? 0 : -1;
+    case 2: return 0; // the version is not checked
+    case 3: return suite_token_is(t, "HOTP") ? 0 : -1;
+    case 4: return parse_hash_token(t, &s->hash_id);
+    case 5: return parse_digits_token(t, &s->digits);
+    case 6: return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 7:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
         return parse_pst_token(t, s);
-    default:
-        return parse_pst_token(t, s);
+    default: return parse_pst_token(t, s);
     }
 }
 
@@ -358,8 +349,6 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
         hotp_key_wipe(&key);
         return -1;
     }
-    search_context sc = {in, &key, response, {}};
-    scoped_wipe candidate_text(sc.text, sizeof sc.text);
     challenge_window w = {};
     w.has_counter = static_cast<int>(in->suite.has_counter);
     w.c0 = ocra_input_get_counter(in);
@@ -367,7 +356,19 @@ int ocra_input_verify(ocra_input *in, uint32_t counter_window, uint32_t time_win
     w.has_time = static_cast<int>(in->suite.has_time);
     w.t0 = ocra_input_get_time(in);
     w.time_window = time_window;
-    int r = challenge_search(&w, try_candidate, &sc);
+    int r;
+    if (ocra_search_takes(&key, in->suite.data_input_len)) {
+        const ocra_search_input fields = {in->data, in->suite.data_input_len,
+                                          ocra_offset_counter(&in->suite),
+                                          ocra_offset_time(&in->suite), in->suite.digits};
+        r = ocra_search(&fields, &w, &key, response);
+    } else {
+        // What the HMAC refuses matches nothing, yet the candidates still
+        // pass through DataInput.
+        search_context sc = {in, &key, response, {}};
+        scoped_wipe candidate_text(sc.text, sizeof sc.text);
+        r = challenge_search(&w, try_candidate, &sc);
+    }
     hotp_key_wipe(&key);
     return r;
 }

@@ -16,9 +16,9 @@ struct ocra_suite {
     uint32_t data_input_len;
     uint32_t q_format;
     uint32_t q_max;
-    uint32_t pin_hash;  // 0 SHA-1, 1 SHA-256, 2 SHA-512
-    uint32_t hash_id;   // 0 SHA-1, 1 SHA-256, 2 SHA-512
-    uint32_t digits;    // 4 to 10
+    uint32_t pin_hash; // 0 SHA-1, 1 SHA-256, 2 SHA-512
+    uint32_t hash_id;  // 0 SHA-1, 1 SHA-256, 2 SHA-512
+    uint32_t digits;   // 4 to 10
     uint32_t has_counter;
     uint32_t has_pin;
     uint32_t has_session;
@@ -30,8 +30,8 @@ struct ocra_suite {
 struct ocra_input {
     uint8_t key[CHALLENGE_KEY_MAX];
     uint32_t key_len;
-    uint8_t *data;      // DataInput, zero-filled when allocated or grown
-    uint32_t capacity;  // a power of two from 256, or 0 before the first suite
+    uint8_t *data;     // DataInput, zero-filled when allocated or grown
+    uint32_t capacity; // a power of two from 256, or 0 before the first suite
     uint32_t q_len;
     ocra_suite suite;
 };

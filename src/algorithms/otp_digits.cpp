@@ -4,9 +4,8 @@ namespace {
 
 // Indexed by digits when at most 10, else by 0.
 const uint32_t digit_counts[11] = {6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-const uint32_t moduli[11] = {1000000u,  10u,        100u,        1000u,
-                             10000u,    100000u,    1000000u,    10000000u,
-                             100000000u, 1000000000u, 4294967295u};
+const uint32_t moduli[11] = {1000000u, 10u,       100u,       1000u,       10000u,     100000u,
+                             1000000u, 10000000u, 100000000u, 1000000000u, 4294967295u};
 
 uint32_t digits_index(uint32_t digits)
 {

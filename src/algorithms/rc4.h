@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct rc4_context {
-    int32_t x;       // key stream position, carried across rc4_crypt calls
+    int32_t x; // key stream position, carried across rc4_crypt calls
     int32_t y;
-    uint8_t m[256];  // the permutation
+    uint8_t m[256]; // the permutation
 };
 
 // Key schedule; the key bytes are used cyclically over the 256 steps.  A

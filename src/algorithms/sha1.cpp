@@ -157,12 +157,17 @@ void sha1_hmac_final(sha1_context *ctx, uint8_t out[20])
     hmac_finish<sha1_family>(ctx, out, 0);
 }
 
-void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-               uint8_t *out, uint32_t *out_len)
+void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+               uint32_t *out_len)
 {
     hmac_oneshot<sha1_family>(key, key_len, msg, msg_len, out, 0);
     if (out_len)
         *out_len = 20;
+}
+
+void sha1_compress(uint32_t state[5], const uint8_t *blocks, size_t count)
+{
+    sha1_blocks32(state, blocks, count);
 }
 
 void sha1_compress_block(const uint8_t block[64], uint8_t out[20])

@@ -2,14 +2,15 @@
 #ifndef VARNOK_ALGORITHMS_SHA1_H
 #define VARNOK_ALGORITHMS_SHA1_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct sha1_context {
-    uint64_t total[2];    // bytes absorbed: total[0] mod 2^32, carries in total[1]
-    uint64_t state[5];    // chaining words, each below 2^32
-    uint8_t buffer[64];   // unfinished block
-    uint8_t ipad[64];     // HMAC key ^ 0x36
-    uint8_t opad[64];     // HMAC key ^ 0x5c
+    uint64_t total[2];  // bytes absorbed: total[0] mod 2^32, carries in total[1]
+    uint64_t state[5];  // chaining words, each below 2^32
+    uint8_t buffer[64]; // unfinished block
+    uint8_t ipad[64];   // HMAC key ^ 0x36
+    uint8_t opad[64];   // HMAC key ^ 0x5c
 };
 
 void sha1_init(sha1_context *ctx);
@@ -27,12 +28,17 @@ void sha1_hmac_final(sha1_context *ctx, uint8_t out[20]);
 
 // One-shot forms; out_len may be NULL, else it receives 20.
 void sha1(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
-void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-               uint8_t *out, uint32_t *out_len);
+void hmac_sha1(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+               uint32_t *out_len);
 
 // One SHA-1 compression of a raw 64-byte block from the initial values, no
 // padding and no length; out gets the five state words big-endian.
 void sha1_compress_block(const uint8_t block[64], uint8_t out[20]);
+
+// count consecutive raw 64-byte blocks into the five chaining words, on the
+// SHA extensions where they are in force: for callers that keep a state
+// part-way through a message.
+void sha1_compress(uint32_t state[5], const uint8_t *blocks, size_t count);
 
 // HMAC-SHA1 under a key prepared once: the chaining states after the inner
 // and the outer pad are absorbed. Each MAC then starts from them, which

@@ -45,8 +45,8 @@ void sha256_blocks_portable(uint32_t s[8], const uint8_t *p, size_t count)
         for (int i = 0; i < 64; i++) {
             uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) +
                           ((e & f) ^ (~e & g)) + sha256_k[i] + w[i];
-            uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) +
-                          ((a & b) ^ (a & c) ^ (b & c));
+            uint32_t t2 =
+                (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;
             f = e;
@@ -72,10 +72,7 @@ void sha256_blocks(uint64_t *state, const uint8_t *blocks, size_t count)
     uint32_t s[8];
     for (int i = 0; i < 8; i++)
         s[i] = (uint32_t)state[i];
-    if (sha_ext_active())
-        sha256_blocks_shaext(s, blocks, count);
-    else
-        sha256_blocks_portable(s, blocks, count);
+    sha256_compress(s, blocks, count);
     for (int i = 0; i < 8; i++)
         state[i] = s[i];
 }
@@ -90,6 +87,14 @@ struct sha256_family {
 };
 
 } // namespace
+
+void sha256_compress(uint32_t state[8], const uint8_t *blocks, size_t count)
+{
+    if (sha_ext_active())
+        sha256_blocks_shaext(state, blocks, count);
+    else
+        sha256_blocks_portable(state, blocks, count);
+}
 
 void sha256_init(sha256_context *ctx, int is224)
 {
@@ -141,16 +146,16 @@ void sha256_hmac_final(sha256_context *ctx, uint8_t *out)
     hmac_finish<sha256_family>(ctx, out, ctx->is224);
 }
 
-void sha256_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                    uint8_t *out, uint32_t *out_len, int is224)
+void sha256_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                    uint32_t *out_len, int is224)
 {
     hmac_oneshot<sha256_family>(key, key_len, msg, msg_len, out, is224);
     if (out_len)
         *out_len = sha256_family::out_len(is224);
 }
 
-void hmac_sha256(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                 uint8_t *out, uint32_t *out_len)
+void hmac_sha256(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len)
 {
     sha256_hmac_ex(key, key_len, msg, msg_len, out, out_len, 0);
 }

@@ -54,8 +54,8 @@ void sha512_blocks(uint64_t s[8], const uint8_t *p, size_t count)
         for (int i = 0; i < 80; i++) {
             uint64_t t1 = h + (rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41)) +
                           ((e & f) ^ (~e & g)) + sha512_k[i] + w[i];
-            uint64_t t2 = (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) +
-                          ((a & b) ^ (a & c) ^ (b & c));
+            uint64_t t2 =
+                (rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;
             f = e;
@@ -86,6 +86,11 @@ struct sha512_family {
 };
 
 } // namespace
+
+void sha512_compress(uint64_t state[8], const uint8_t *blocks, size_t count)
+{
+    sha512_blocks(state, blocks, count);
+}
 
 void sha512_init(sha512_context *ctx, int is384)
 {
@@ -176,16 +181,16 @@ void sha512_hmac_final(sha512_context *ctx, uint8_t *out)
     hmac_finish<sha512_family>(ctx, out, ctx->is384);
 }
 
-void sha512_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                    uint8_t *out, uint32_t *out_len, int is384)
+void sha512_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                    uint32_t *out_len, int is384)
 {
     hmac_oneshot<sha512_family>(key, key_len, msg, msg_len, out, is384);
     if (out_len)
         *out_len = sha512_family::out_len(is384);
 }
 
-void hmac_sha512(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                 uint8_t *out, uint32_t *out_len)
+void hmac_sha512(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len)
 {
     sha512_hmac_ex(key, key_len, msg, msg_len, out, out_len, 0);
 }

@@ -37,45 +37,45 @@ int sha_ext_select(int use)
 // message schedule of later groups interleaved: m[i%4] holds W[4i..4i+3];
 // sha1msg1 and the XOR start the words of groups i+3 and i+2, sha1msg2
 // finishes group i+1.
-#define SHA1_GROUP(i, abcd, m, e_cur, e_next)                                         \
-    do {                                                                              \
-        if ((i) == 0)                                                                 \
-            e_cur = _mm_add_epi32(e_cur, m[0]);                                       \
-        else                                                                          \
-            e_cur = _mm_sha1nexte_epu32(e_cur, m[(i) % 4]);                           \
-        e_next = abcd;                                                                \
-        if ((i) >= 3 && (i) <= 18)                                                    \
-            m[((i) + 1) % 4] = _mm_sha1msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);      \
-        abcd = _mm_sha1rnds4_epu32(abcd, e_cur, (i) / 5);                             \
-        if ((i) >= 1 && (i) <= 16)                                                    \
-            m[((i) + 3) % 4] = _mm_sha1msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);      \
-        if ((i) >= 2 && (i) <= 17)                                                    \
-            m[((i) + 2) % 4] = _mm_xor_si128(m[((i) + 2) % 4], m[(i) % 4]);           \
+#define SHA1_GROUP(i, abcd, m, e_cur, e_next)                                                      \
+    do {                                                                                           \
+        if ((i) == 0)                                                                              \
+            e_cur = _mm_add_epi32(e_cur, m[0]);                                                    \
+        else                                                                                       \
+            e_cur = _mm_sha1nexte_epu32(e_cur, m[(i) % 4]);                                        \
+        e_next = abcd;                                                                             \
+        if ((i) >= 3 && (i) <= 18)                                                                 \
+            m[((i) + 1) % 4] = _mm_sha1msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);                   \
+        abcd = _mm_sha1rnds4_epu32(abcd, e_cur, (i) / 5);                                          \
+        if ((i) >= 1 && (i) <= 16)                                                                 \
+            m[((i) + 3) % 4] = _mm_sha1msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);                   \
+        if ((i) >= 2 && (i) <= 17)                                                                 \
+            m[((i) + 2) % 4] = _mm_xor_si128(m[((i) + 2) % 4], m[(i) % 4]);                        \
     } while (0)
 
 // The twenty groups, alternating the two E registers.
-#define SHA1_ROUNDS(G)                                                                \
-    do {                                                                              \
-        G(0, e0, e1);                                                                 \
-        G(1, e1, e0);                                                                 \
-        G(2, e0, e1);                                                                 \
-        G(3, e1, e0);                                                                 \
-        G(4, e0, e1);                                                                 \
-        G(5, e1, e0);                                                                 \
-        G(6, e0, e1);                                                                 \
-        G(7, e1, e0);                                                                 \
-        G(8, e0, e1);                                                                 \
-        G(9, e1, e0);                                                                 \
-        G(10, e0, e1);                                                                \
-        G(11, e1, e0);                                                                \
-        G(12, e0, e1);                                                                \
-        G(13, e1, e0);                                                                \
-        G(14, e0, e1);                                                                \
-        G(15, e1, e0);                                                                \
-        G(16, e0, e1);                                                                \
-        G(17, e1, e0);                                                                \
-        G(18, e0, e1);                                                                \
-        G(19, e1, e0);                                                                \
+#define SHA1_ROUNDS(G)                                                                             \
+    do {                                                                                           \
+        G(0, e0, e1);                                                                              \
+        G(1, e1, e0);                                                                              \
+        G(2, e0, e1);                                                                              \
+        G(3, e1, e0);                                                                              \
+        G(4, e0, e1);                                                                              \
+        G(5, e1, e0);                                                                              \
+        G(6, e0, e1);                                                                              \
+        G(7, e1, e0);                                                                              \
+        G(8, e0, e1);                                                                              \
+        G(9, e1, e0);                                                                              \
+        G(10, e0, e1);                                                                             \
+        G(11, e1, e0);                                                                             \
+        G(12, e0, e1);                                                                             \
+        G(13, e1, e0);                                                                             \
+        G(14, e0, e1);                                                                             \
+        G(15, e1, e0);                                                                             \
+        G(16, e0, e1);                                                                             \
+        G(17, e1, e0);                                                                             \
+        G(18, e0, e1);                                                                             \
+        G(19, e1, e0);                                                                             \
     } while (0)
 
 namespace {
@@ -141,8 +141,8 @@ void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32
     const __m128i abcd_b_saved = abcd_b, b_e_saved = b_e0;
     sha1_load_block(ma, block0, byte_swap);
     sha1_load_block(mb, block1, byte_swap);
-#define G(i, e_cur, e_next)                                                           \
-    SHA1_GROUP(i, abcd_a, ma, a_##e_cur, a_##e_next);                                 \
+#define G(i, e_cur, e_next)                                                                        \
+    SHA1_GROUP(i, abcd_a, ma, a_##e_cur, a_##e_next);                                              \
     SHA1_GROUP(i, abcd_b, mb, b_##e_cur, b_##e_next)
     SHA1_ROUNDS(G);
 #undef G
@@ -155,65 +155,122 @@ void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32
 #undef SHA1_ROUNDS
 #undef SHA1_GROUP
 
-// Four SHA-256 rounds (group i of 16): two sha256rnds2 on m[i%4] + K, with
-// sha256msg2 finishing the words of group i+1 and sha256msg1 starting
-// those of group i+3.
-#define SHA256_GROUP(i)                                                                \
-    do {                                                                               \
-        __m128i wk = _mm_add_epi32(m[(i) % 4],                                         \
-                                   _mm_loadu_si128((const __m128i *)(sha256_k + 4 * (i)))); \
-        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);                                  \
-        if ((i) >= 3 && (i) <= 14) {                                                   \
-            __m128i t = _mm_alignr_epi8(m[(i) % 4], m[((i) + 3) % 4], 4);              \
-            m[((i) + 1) % 4] = _mm_add_epi32(m[((i) + 1) % 4], t);                     \
-            m[((i) + 1) % 4] = _mm_sha256msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);     \
-        }                                                                              \
-        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0e));         \
-        if ((i) >= 1 && (i) <= 12)                                                     \
-            m[((i) + 3) % 4] = _mm_sha256msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);     \
+// Four SHA-256 rounds (group i of 16) on one chain (abef, cdgh, m): two
+// sha256rnds2 on m[i%4] + K, with sha256msg2 finishing the words of group
+// i+1 and sha256msg1 starting those of group i+3.
+#define SHA256_GROUP(i, m, abef, cdgh)                                                             \
+    do {                                                                                           \
+        __m128i wk =                                                                               \
+            _mm_add_epi32(m[(i) % 4], _mm_loadu_si128((const __m128i *)(sha256_k + 4 * (i))));     \
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);                                              \
+        if ((i) >= 3 && (i) <= 14) {                                                               \
+            __m128i t = _mm_alignr_epi8(m[(i) % 4], m[((i) + 3) % 4], 4);                          \
+            m[((i) + 1) % 4] = _mm_add_epi32(m[((i) + 1) % 4], t);                                 \
+            m[((i) + 1) % 4] = _mm_sha256msg2_epu32(m[((i) + 1) % 4], m[(i) % 4]);                 \
+        }                                                                                          \
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0e));                     \
+        if ((i) >= 1 && (i) <= 12)                                                                 \
+            m[((i) + 3) % 4] = _mm_sha256msg1_epu32(m[((i) + 3) % 4], m[(i) % 4]);                 \
     } while (0)
+
+#define SHA256_ROUNDS(G)                                                                           \
+    do {                                                                                           \
+        G(0);                                                                                      \
+        G(1);                                                                                      \
+        G(2);                                                                                      \
+        G(3);                                                                                      \
+        G(4);                                                                                      \
+        G(5);                                                                                      \
+        G(6);                                                                                      \
+        G(7);                                                                                      \
+        G(8);                                                                                      \
+        G(9);                                                                                      \
+        G(10);                                                                                     \
+        G(11);                                                                                     \
+        G(12);                                                                                     \
+        G(13);                                                                                     \
+        G(14);                                                                                     \
+        G(15);                                                                                     \
+    } while (0)
+
+namespace {
+
+SHAEXT_TARGET inline __m128i sha256_swap_mask()
+{
+    return _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+}
+
+SHAEXT_TARGET inline void sha256_load_state(const uint32_t state[8], __m128i *abef, __m128i *cdgh)
+{
+    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0xb1);          // CDAB
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)(state + 4)), 0x1b); // EFGH
+    *abef = _mm_alignr_epi8(t, efgh, 8);
+    *cdgh = _mm_blend_epi16(efgh, t, 0xf0);
+}
+
+SHAEXT_TARGET inline void sha256_store_state(uint32_t state[8], __m128i abef, __m128i cdgh)
+{
+    __m128i t = _mm_shuffle_epi32(abef, 0x1b);                             // FEBA
+    cdgh = _mm_shuffle_epi32(cdgh, 0xb1);                                  // DCHG
+    _mm_storeu_si128((__m128i *)state, _mm_blend_epi16(t, cdgh, 0xf0));    // DCBA
+    _mm_storeu_si128((__m128i *)(state + 4), _mm_alignr_epi8(cdgh, t, 8)); // HGFE
+}
+
+SHAEXT_TARGET inline void sha256_load_block(__m128i m[4], const uint8_t *block, __m128i swap)
+{
+    for (int w = 0; w < 4; w++)
+        m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(block + 16 * w)), swap);
+}
+
+} // namespace
 
 SHAEXT_TARGET
 void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count)
 {
-    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)state), 0xb1);      // CDAB
-    __m128i cdgh = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)(state + 4)), 0x1b); // EFGH
-    __m128i abef = _mm_alignr_epi8(t, cdgh, 8);
-    cdgh = _mm_blend_epi16(cdgh, t, 0xf0);
+    const __m128i byte_swap = sha256_swap_mask();
+    __m128i abef, cdgh;
+    sha256_load_state(state, &abef, &cdgh);
     __m128i m[4];
 
     for (; count != 0; count--, blocks += 64) {
         const __m128i abef_saved = abef;
         const __m128i cdgh_saved = cdgh;
-        for (int w = 0; w < 4; w++)
-            m[w] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(blocks + 16 * w)),
-                                    byte_swap);
-        SHA256_GROUP(0);
-        SHA256_GROUP(1);
-        SHA256_GROUP(2);
-        SHA256_GROUP(3);
-        SHA256_GROUP(4);
-        SHA256_GROUP(5);
-        SHA256_GROUP(6);
-        SHA256_GROUP(7);
-        SHA256_GROUP(8);
-        SHA256_GROUP(9);
-        SHA256_GROUP(10);
-        SHA256_GROUP(11);
-        SHA256_GROUP(12);
-        SHA256_GROUP(13);
-        SHA256_GROUP(14);
-        SHA256_GROUP(15);
+        sha256_load_block(m, blocks, byte_swap);
+#define G(i) SHA256_GROUP(i, m, abef, cdgh)
+        SHA256_ROUNDS(G);
+#undef G
         abef = _mm_add_epi32(abef, abef_saved);
         cdgh = _mm_add_epi32(cdgh, cdgh_saved);
     }
-    t = _mm_shuffle_epi32(abef, 0x1b);   // FEBA
-    cdgh = _mm_shuffle_epi32(cdgh, 0xb1); // DCHG
-    _mm_storeu_si128((__m128i *)state, _mm_blend_epi16(t, cdgh, 0xf0));         // DCBA
-    _mm_storeu_si128((__m128i *)(state + 4), _mm_alignr_epi8(cdgh, t, 8));       // HGFE
+    sha256_store_state(state, abef, cdgh);
 }
 
+// As the SHA-1 pair: each chain's sha256rnds2 runs in the other's latency.
+SHAEXT_TARGET
+void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint32_t state1[8],
+                              const uint8_t block1[64])
+{
+    const __m128i byte_swap = sha256_swap_mask();
+    __m128i abef_a, cdgh_a, abef_b, cdgh_b;
+    __m128i ma[4], mb[4];
+    sha256_load_state(state0, &abef_a, &cdgh_a);
+    sha256_load_state(state1, &abef_b, &cdgh_b);
+    const __m128i abef_a_saved = abef_a, cdgh_a_saved = cdgh_a;
+    const __m128i abef_b_saved = abef_b, cdgh_b_saved = cdgh_b;
+    sha256_load_block(ma, block0, byte_swap);
+    sha256_load_block(mb, block1, byte_swap);
+#define G(i)                                                                                       \
+    SHA256_GROUP(i, ma, abef_a, cdgh_a);                                                           \
+    SHA256_GROUP(i, mb, abef_b, cdgh_b)
+    SHA256_ROUNDS(G);
+#undef G
+    sha256_store_state(state0, _mm_add_epi32(abef_a, abef_a_saved),
+                       _mm_add_epi32(cdgh_a, cdgh_a_saved));
+    sha256_store_state(state1, _mm_add_epi32(abef_b, abef_b_saved),
+                       _mm_add_epi32(cdgh_b, cdgh_b_saved));
+}
+
+#undef SHA256_ROUNDS
 #undef SHA256_GROUP
 
 #else
@@ -221,5 +278,6 @@ void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count
 void sha1_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
 void sha1_block_pair_shaext(uint32_t *, const uint8_t *, uint32_t *, const uint8_t *) {}
 void sha256_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
+void sha256_block_pair_shaext(uint32_t *, const uint8_t *, uint32_t *, const uint8_t *) {}
 
 #endif

@@ -30,4 +30,8 @@ void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count
 void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32_t state1[5],
                             const uint8_t block1[64]);
 
+// The same for SHA-256: two independent compressions of one block each.
+void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint32_t state1[8],
+                              const uint8_t block1[64]);
+
 #endif

@@ -158,16 +158,16 @@ void sm3_hmac_final(sm3_context *ctx, uint8_t *out)
     hmac_finish<sm3_family>(ctx, out, (int)ctx->hash_id);
 }
 
-void sm3_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                 uint8_t *out, uint32_t *out_len, uint32_t hash_id)
+void sm3_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len, uint32_t hash_id)
 {
     hmac_oneshot<sm3_family>(key, key_len, msg, msg_len, out, (int)hash_id);
     if (out_len)
         *out_len = sm3_len_of(hash_id);
 }
 
-void hmac_sm3(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-              uint8_t *out, uint32_t *out_len)
+void hmac_sm3(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+              uint32_t *out_len)
 {
     sm3_hmac_ex(key, key_len, msg, msg_len, out, out_len, SM3_PLAIN_ID);
 }

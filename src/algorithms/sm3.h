@@ -13,13 +13,13 @@ enum {
 };
 
 struct sm3_context {
-    uint64_t total[2];    // bytes absorbed: total[0] mod 2^32, carries in total[1]
-    uint64_t state[8];    // chaining words, each below 2^32
-    uint8_t buffer[64];   // unfinished block
-    uint8_t ipad[64];     // HMAC key ^ 0x36
-    uint8_t opad[64];     // HMAC key ^ 0x5c
-    uint32_t hash_id;     // 64, 65 or 66
-    uint32_t digest_len;  // 20, 24 or 32
+    uint64_t total[2];   // bytes absorbed: total[0] mod 2^32, carries in total[1]
+    uint64_t state[8];   // chaining words, each below 2^32
+    uint8_t buffer[64];  // unfinished block
+    uint8_t ipad[64];    // HMAC key ^ 0x36
+    uint8_t opad[64];    // HMAC key ^ 0x5c
+    uint32_t hash_id;    // 64, 65 or 66
+    uint32_t digest_len; // 20, 24 or 32
 };
 
 // Stores hash_id 64 with length 20, 65 with 24, anything else as 66 with 32.
@@ -42,9 +42,9 @@ void sm3(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
 void sm3_20(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
 void sm3_24(const uint8_t *data, int len, uint8_t *out, uint32_t *out_len);
 void sm3_ex(const uint8_t *data, int len, uint32_t hash_id, uint8_t *out, uint32_t *out_len);
-void hmac_sm3(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-              uint8_t *out, uint32_t *out_len);
-void sm3_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len,
-                 uint8_t *out, uint32_t *out_len, uint32_t hash_id);
+void hmac_sm3(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+              uint32_t *out_len);
+void sm3_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg_len, uint8_t *out,
+                 uint32_t *out_len, uint32_t hash_id);
 
 #endif

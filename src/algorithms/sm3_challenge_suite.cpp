@@ -29,23 +29,19 @@ int suite_token_cb(suite_token *t, uint32_t position, void *context)
 {
     sm3ocra_suite *s = static_cast<sm3ocra_suite *>(context);
     switch (position) {
-    case 1:
-        return suite_token_is(t, "OTP") ? 0 : -1;
+    case 1: return suite_token_is(t, "OTP") ? 0 : -1;
     case 2:
         if (!suite_token_is(t, "SM3"))
             return -1;
         s->hash_id = HASH_ID_SM3;
         return 0;
-    case 3:
-        return parse_digits_token(t, &s->digits);
-    case 4:
-        return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
+    case 3: return parse_digits_token(t, &s->digits);
+    case 4: return parse_counter_or_question(t, &s->has_counter, &s->q_format, &s->q_max);
     case 5:
         if (s->has_counter)
             return parse_question_token(t, &s->q_format, &s->q_max);
         break;
-    default:
-        break;
+    default: break;
     }
     if (parse_time_token(t, &s->time_step) != 0)
         return -1;
@@ -83,18 +79,25 @@ void compute_into(const sm3ocra_handle *h, char *out)
             h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len, h->suite.digits, out);
 }
 
+// The message is the key, then T, C and the question: T, which changes
+// fastest, comes straight after the key, so what the candidates share is
+// the key's whole blocks, kept compressed in keyed.
 struct search_context {
     sm3ocra_handle *h;
     const char *response;
+    sm3_context keyed;
     char text[RESPONSE_TEXT];
 };
 
 int try_candidate(void *context, uint64_t counter, uint64_t time)
 {
     search_context *sc = static_cast<search_context *>(context);
-    sc->h->c = static_cast<uint32_t>(counter);
-    sc->h->t = time;
-    compute_into(sc->h, sc->text);
+    sm3ocra_handle *h = sc->h;
+    h->c = static_cast<uint32_t>(counter);
+    h->t = time;
+    sm3_otp_fields(&sc->keyed, h->suite.has_time ? &h->t : nullptr,
+                   h->suite.has_counter ? &h->c : nullptr, h->question, h->q_len, h->suite.digits,
+                   sc->text);
     return ct_streq(sc->text, sc->response);
 }
 
@@ -252,8 +255,9 @@ int sm3ocra_verify(sm3ocra_handle *h, uint32_t counter_window, uint32_t time_win
     if (h == nullptr || response == nullptr || response[0] == '\0' || h->key_len == 0 ||
         h->suite.digits == 0)
         return -1;
-    search_context sc = {h, response, {}};
-    scoped_wipe candidate_text(sc.text, sizeof sc.text);
+    search_context sc = {h, response, {}, {}};
+    sm3_otp_key(&sc.keyed, h->key, h->key_len);
+    scoped_wipe search_secrets(&sc, sizeof sc);
     challenge_window w = {};
     w.has_counter = static_cast<int>(h->suite.has_counter);
     w.c0 = h->c;

@@ -26,13 +26,17 @@ void sm3_feed(sm3_context *ctx, const uint8_t *data, uint32_t len)
 
 } // namespace
 
-uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const uint32_t *c,
-                 const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+void sm3_otp_key(sm3_context *keyed, const uint8_t *key, uint32_t key_len)
 {
-    sm3_context ctx;
-    sm3_init(&ctx, HASH_ID_SM3);
+    sm3_init(keyed, HASH_ID_SM3);
     if (key != nullptr)
-        sm3_feed(&ctx, key, key_len);
+        sm3_feed(keyed, key, key_len);
+}
+
+uint32_t sm3_otp_fields(const sm3_context *keyed, const uint64_t *t, const uint32_t *c,
+                        const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+{
+    sm3_context ctx = *keyed;
 
     // n counts the field bytes only; it saturates at the padding threshold.
     uint32_t n = 0;
@@ -67,6 +71,16 @@ uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const 
     return otp_finish(sum, digits, out);
 }
 
+uint32_t sm3_otp(const uint8_t *key, uint32_t key_len, const uint64_t *t, const uint32_t *c,
+                 const uint8_t *question, uint32_t q_len, uint32_t digits, char *out)
+{
+    sm3_context keyed;
+    sm3_otp_key(&keyed, key, key_len);
+    uint32_t code = sm3_otp_fields(&keyed, t, c, question, q_len, digits, out);
+    secure_wipe(&keyed, sizeof keyed);
+    return code;
+}
+
 uint32_t sm3_otp_t(const uint8_t *key, uint32_t key_len, uint64_t t, uint32_t, uint32_t digits,
                    char *out)
 {
@@ -80,8 +94,8 @@ uint32_t sm3_otp_c(const uint8_t *key, uint32_t key_len, uint64_t counter, uint3
     return sm3_otp(key, key_len, nullptr, &c, nullptr, 0, digits, out);
 }
 
-uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                    uint32_t step, uint32_t digits, char *out)
+uint32_t sm3_otp_at(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                    uint32_t digits, char *out)
 {
     uint64_t t = otp_time_steps(now, t0, step);
     return sm3_otp(key, key_len, &t, nullptr, nullptr, 0, digits, out);
@@ -93,8 +107,8 @@ uint32_t sm3_otp_counter(const uint8_t *key, uint32_t key_len, uint32_t c, uint3
     return sm3_otp(key, key_len, nullptr, &c, nullptr, 0, digits, out);
 }
 
-uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0,
-                  uint32_t step, uint32_t digits, char *out)
+uint32_t sm3_totp(const uint8_t *key, uint32_t key_len, uint64_t now, uint64_t t0, uint32_t step,
+                  uint32_t digits, char *out)
 {
     uint8_t msg[VX_MAX_KEY + 8];
     uint32_t len = vx_message(key, key_len, otp_time_steps(now, t0, step), msg);

@@ -20,8 +20,7 @@ constexpr uint32_t VX_MAX_KEY = 128;
 // Writes the key (cut to 128 bytes; NULL is the empty key) and t as 8 bytes
 // big-endian into msg; returns the message length. Also the message of
 // sm3_totp.
-uint32_t vx_message(const uint8_t *key, uint32_t key_len, uint64_t t,
-                    uint8_t msg[VX_MAX_KEY + 8]);
+uint32_t vx_message(const uint8_t *key, uint32_t key_len, uint64_t t, uint8_t msg[VX_MAX_KEY + 8]);
 
 // An otp_value_fn: hash_id 66 selects the SM3 form, every other the SHA-1 form.
 uint32_t vx_time_otp(const uint8_t *key, uint32_t key_len, uint64_t t, uint32_t hash_id,

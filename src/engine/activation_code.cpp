@@ -61,8 +61,7 @@ bool profile_fits(const mobile_profile &p, const pdata *rec)
     if (p.type != rec->type)
         return false;
     switch (p.type) {
-    case TOKEN_TYPE_MBHOTP:
-        return p.algid == rec->algid && p.otp_len == rec->otp_len;
+    case TOKEN_TYPE_MBHOTP: return p.algid == rec->algid && p.otp_len == rec->otp_len;
     case TOKEN_TYPE_MBTOTP:
         return p.algid == rec->algid && p.otp_len == rec->otp_len && p.t0 == rec->t0 &&
                p.x == rec->x;
@@ -148,8 +147,8 @@ uint32_t activation_filler(varnok_time_t now)
     return static_cast<uint32_t>(value) % 100000;
 }
 
-int make_activation_code(const pdata *rec, const char *extra, const char *text,
-                         varnok_time_t now, char *out)
+int make_activation_code(const pdata *rec, const char *extra, const char *text, varnok_time_t now,
+                         char *out)
 {
     if (rec->sn[0] == '\0')
         return VARNOK_E_RECORD;
@@ -220,8 +219,7 @@ int make_activation_code_cipher(const pdata *rec, const char *extra, const char 
     return VARNOK_OK;
 }
 
-int gen_ac_op(const token_primitives *, pdata *rec, const char *extra, const char *text,
-              char *out)
+int gen_ac_op(const token_primitives *, pdata *rec, const char *extra, const char *text, char *out)
 {
     if (!usable_text(text) || out == nullptr || !bounded(extra))
         return VARNOK_E_OUTPUT;

@@ -28,8 +28,8 @@ uint32_t activation_filler(varnok_time_t now);
 // number or no fitting profile; 11 an expiry before 2010-01-02; 14 a key
 // that is not 10 non-zero bytes; 20 an mbhotp counter above 999990.
 // Nothing is written unless the answer is 0. Expects a non-empty text.
-int make_activation_code(const pdata *rec, const char *extra, const char *text,
-                         varnok_time_t now, char *out);
+int make_activation_code(const pdata *rec, const char *extra, const char *text, varnok_time_t now,
+                         char *out);
 
 // The same code enciphered with AES-192 (ECB, one-byte pad count) under
 // PBKDF2-HMAC-SHA1 of text and salt (10 iterations), as 44 base64

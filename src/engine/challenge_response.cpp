@@ -34,23 +34,25 @@ struct cr_engine {
 };
 
 // opaque<f>::call is the engine function f taking the handle as void *.
-template <auto F> struct opaque;
-template <typename H, typename R, typename... A, R (*F)(H *, A...)> struct opaque<F> {
+template <auto F>
+struct opaque;
+template <typename H, typename R, typename... A, R (*F)(H *, A...)>
+struct opaque<F> {
     static R call(void *h, A... a) { return F(static_cast<H *>(h), a...); }
 };
 
 // The three engines name their operations alike under their own prefix.
-#define CR_ENGINE(prefix)                                                                     \
-    {                                                                                         \
-        [](const char *s, const uint8_t *k, uint32_t n) -> void * {                           \
-            return prefix##_new(s, k, n);                                                     \
-        },                                                                                    \
-            opaque<prefix##_free>::call, opaque<prefix##_has_counter>::call,                  \
-            opaque<prefix##_set_counter>::call, nullptr, opaque<prefix##_has_time>::call,     \
-            opaque<prefix##_get_time_step>::call, opaque<prefix##_set_time>::call,            \
-            opaque<prefix##_get_time>::call, opaque<prefix##_set_question>::call,             \
-            opaque<prefix##_compute>::call, opaque<prefix##_verify>::call,                    \
-            opaque<prefix##_gen_question>::call,                                              \
+#define CR_ENGINE(prefix)                                                                          \
+    {                                                                                              \
+        [](const char *s, const uint8_t *k, uint32_t n) -> void * {                                \
+            return prefix##_new(s, k, n);                                                          \
+        },                                                                                         \
+            opaque<prefix##_free>::call, opaque<prefix##_has_counter>::call,                       \
+            opaque<prefix##_set_counter>::call, nullptr, opaque<prefix##_has_time>::call,          \
+            opaque<prefix##_get_time_step>::call, opaque<prefix##_set_time>::call,                 \
+            opaque<prefix##_get_time>::call, opaque<prefix##_set_question>::call,                  \
+            opaque<prefix##_compute>::call, opaque<prefix##_verify>::call,                         \
+            opaque<prefix##_gen_question>::call,                                                   \
     }
 
 constexpr cr_engine with_counter(cr_engine e, uint64_t (*counter)(void *))
@@ -59,8 +61,7 @@ constexpr cr_engine with_counter(cr_engine e, uint64_t (*counter)(void *))
     return e;
 }
 
-constexpr cr_engine ocra_engine =
-    with_counter(CR_ENGINE(ocra), opaque<ocra_get_counter>::call);
+constexpr cr_engine ocra_engine = with_counter(CR_ENGINE(ocra), opaque<ocra_get_counter>::call);
 constexpr cr_engine dft_engine =
     with_counter(CR_ENGINE(ocradft), opaque<ocradft_get_counter>::call);
 // The SM3 suite keeps a 32-bit counter.
@@ -376,8 +377,8 @@ int response_suite(const pdata *rec, int purpose, const char **suite)
     return (*suite)[0] == '\0' ? VARNOK_E_UNSUPPORTED : VARNOK_OK;
 }
 
-int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
-                              char *out, int *digits_out, const char *challenge, int purpose)
+int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                              int *digits_out, const char *challenge, int purpose)
 {
     const char *suite;
     int r = response_suite(rec, purpose, &suite);
@@ -394,12 +395,12 @@ int verify_response_keysel_plain(varnok_time_t now, pdata *rec, const char *resp
     return p->verify_response(now, rec->key, rec->key_len, rec, response, challenge, purpose);
 }
 
-#define CR_GEN_RESPONSE(name, engine, source)                                                   \
-    int name(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,            \
-             uint32_t key_len, const char *challenge, char *out, int *digits_out)              \
-    {                                                                                           \
-        return gen_response(engine, source, now, rec, suite, key, key_len, challenge, out,     \
-                            digits_out);                                                        \
+#define CR_GEN_RESPONSE(name, engine, source)                                                      \
+    int name(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,                 \
+             uint32_t key_len, const char *challenge, char *out, int *digits_out)                  \
+    {                                                                                              \
+        return gen_response(engine, source, now, rec, suite, key, key_len, challenge, out,         \
+                            digits_out);                                                           \
     }
 
 CR_GEN_RESPONSE(cr_gen_response_ocra, ocra_engine, COUNTER_CR_BASE)
@@ -413,12 +414,12 @@ CR_GEN_RESPONSE(cr_gen_response_step_sm3_unchecked, sm3_unchecked_engine, COUNTE
 
 #undef CR_GEN_RESPONSE
 
-#define CR_VERIFY(name, form, engine)                                                           \
-    int name(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,             \
-             const char *response, const char *challenge, int purpose)                         \
-    {                                                                                           \
-        return verify_response(engine, form, now, key, key_len, rec, response, challenge,      \
-                               purpose);                                                        \
+#define CR_VERIFY(name, form, engine)                                                              \
+    int name(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,                  \
+             const char *response, const char *challenge, int purpose)                             \
+    {                                                                                              \
+        return verify_response(engine, form, now, key, key_len, rec, response, challenge,          \
+                               purpose);                                                           \
     }
 
 CR_VERIFY(cr_verify_ocra, verify_general, ocra_engine)

@@ -35,21 +35,17 @@ int cr_gen_response_dft(varnok_time_t now, pdata *rec, const char *suite, const 
                         uint32_t key_len, const char *challenge, char *out, int *digits_out);
 int cr_gen_response_sm3(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
                         uint32_t key_len, const char *challenge, char *out, int *digits_out);
-int cr_gen_response_event_ocra(varnok_time_t now, pdata *rec, const char *suite,
-                               const uint8_t *key, uint32_t key_len, const char *challenge,
-                               char *out, int *digits_out);
-int cr_gen_response_event_sm3(varnok_time_t now, pdata *rec, const char *suite,
-                              const uint8_t *key, uint32_t key_len, const char *challenge,
-                              char *out, int *digits_out);
-int cr_gen_response_step_ocra(varnok_time_t now, pdata *rec, const char *suite,
-                              const uint8_t *key, uint32_t key_len, const char *challenge,
-                              char *out, int *digits_out);
-int cr_gen_response_step_sm3(varnok_time_t now, pdata *rec, const char *suite,
-                             const uint8_t *key, uint32_t key_len, const char *challenge,
-                             char *out, int *digits_out);
+int cr_gen_response_event_ocra(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
+                               uint32_t key_len, const char *challenge, char *out, int *digits_out);
+int cr_gen_response_event_sm3(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
+                              uint32_t key_len, const char *challenge, char *out, int *digits_out);
+int cr_gen_response_step_ocra(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
+                              uint32_t key_len, const char *challenge, char *out, int *digits_out);
+int cr_gen_response_step_sm3(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
+                             uint32_t key_len, const char *challenge, char *out, int *digits_out);
 int cr_gen_response_step_sm3_unchecked(varnok_time_t now, pdata *rec, const char *suite,
-                                       const uint8_t *key, uint32_t key_len,
-                                       const char *challenge, char *out, int *digits_out);
+                                       const uint8_t *key, uint32_t key_len, const char *challenge,
+                                       char *out, int *digits_out);
 
 // verify_response (slot 9): checks response to challenge under key with the
 // suite of purpose. 0 accepted; 4 no match, 13 replay (both counted, 9 when
@@ -85,8 +81,8 @@ int cr_gen_challenge_sm3(pdata *rec, const char *suite, char *out);
 // gen_response_keysel without update method: 14 for key_len outside 1..64,
 // 10 for an empty suite of purpose, else the kind's gen_response with the
 // stored key.
-int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec,
-                              char *out, int *digits_out, const char *challenge, int purpose);
+int gen_response_keysel_plain(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                              int *digits_out, const char *challenge, int purpose);
 
 // verify_response_keysel without update method: 14 for key_len outside
 // 1..64, else the kind's verify_response with the stored key.

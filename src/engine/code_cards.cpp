@@ -143,8 +143,8 @@ int hacd_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pda
                             method_args);
 }
 
-int hacd_gen_hacode(varnok_time_t, pdata *rec, const char *, const uint8_t *key,
-                    uint32_t key_len, const char *, char *out, int *len_out)
+int hacd_gen_hacode(varnok_time_t, pdata *rec, const char *, const uint8_t *key, uint32_t key_len,
+                    const char *, char *out, int *len_out)
 {
     default_field(&rec->x, HACD_DEFAULT_CODES);
     otp_range_params params = hacd_params(rec);
@@ -159,8 +159,8 @@ int hacd_gen_hacode(varnok_time_t, pdata *rec, const char *, const uint8_t *key,
     return VARNOK_OK;
 }
 
-int hacd_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
-                             char *out, int *, const char *challenge, int purpose)
+int hacd_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                             int *, const char *challenge, int purpose)
 {
     if (purpose != PURPOSE_HA)
         return VARNOK_E_UNSUPPORTED;
@@ -176,8 +176,8 @@ int matrixcd_gen_challenge(pdata *rec, const char *, char *out)
     return VARNOK_OK;
 }
 
-int matrixcd_verify_response(varnok_time_t now, const uint8_t *key, uint32_t key_len,
-                             pdata *rec, const char *response, const char *challenge, int)
+int matrixcd_verify_response(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
+                             const char *response, const char *challenge, int)
 {
     uint32_t now32 = now_low32(now);
     if (response_cache_reuse(rec, now32, challenge, response))

@@ -113,15 +113,14 @@ int kdz_check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec
 int kdz_gen_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                       const char *challenge)
 {
-    return gen_with_question<challenge_digest_question, gen_chpass_op>(p, now, rec, out,
-                                                                       challenge);
+    return gen_with_question<challenge_digest_question, gen_chpass_op>(p, now, rec, out, challenge);
 }
 
 int kdz_check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
                          const char *response, const char *pin, const char *amount)
 {
-    return check_with_question<amount_digest_question, check_sigpass_op>(p, now, rec, response,
-                                                                         pin, amount);
+    return check_with_question<amount_digest_question, check_sigpass_op>(p, now, rec, response, pin,
+                                                                         amount);
 }
 
 int kdz_gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,

@@ -41,9 +41,9 @@ int event_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
     otp_candidates_init(&c, p->otp_value, key, key_len, rec);
     char accepted[OTP_TEXT_SIZE];
     uint64_t i = 0;
-    bool found = search_forward(&c, rec->auth_base, n,
-                                make_method_call(p, method, input, input_len, method_args), &i,
-                                accepted);
+    bool found =
+        search_forward(&c, rec->auth_base, n,
+                       make_method_call(p, method, input, input_len, method_args), &i, accepted);
     otp_candidates_wipe(&c);
     if (!found)
         return count_failure(rec, now32, VARNOK_E_PASSWORD);
@@ -68,9 +68,9 @@ int event_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pd
     otp_candidates_init(&c, p->otp_value, key, key_len, rec);
     char accepted[OTP_TEXT_SIZE];
     uint64_t i = 0;
-    bool found = search_forward(&c, rec->auth_base, rec->sync_wnd,
-                                make_method_call(p, method, input, input_len, method_args), &i,
-                                accepted);
+    bool found =
+        search_forward(&c, rec->auth_base, rec->sync_wnd,
+                       make_method_call(p, method, input, input_len, method_args), &i, accepted);
     otp_candidates_wipe(&c);
     secure_wipe(accepted, sizeof accepted);
     if (!found)

@@ -42,20 +42,16 @@ int check_state(pdata *rec, uint32_t now32, bool for_challenge)
     if (r != VARNOK_OK)
         return r;
     switch (rec->st2) {
-    case ST2_DISABLED:
-        return VARNOK_E_DISABLED;
-    case ST2_HELD:
-        return VARNOK_E_HELD;
-    case ST2_LOCKED:
-        return check_lock(rec, now32);
+    case ST2_DISABLED: return VARNOK_E_DISABLED;
+    case ST2_HELD: return VARNOK_E_HELD;
+    case ST2_LOCKED: return check_lock(rec, now32);
     case ST2_CONFIRM:
         if (!for_challenge) {
             rec->st2 = ST2_ENABLED;
             rec->st3 = ST3_CONFIRM_AWAITED;
         }
         return VARNOK_OK;
-    default:
-        return VARNOK_OK;
+    default: return VARNOK_OK;
     }
 }
 

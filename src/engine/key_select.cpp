@@ -72,14 +72,16 @@ struct verification_fields {
 
 // run(key, key_len) is the slot's inner primitive under the given key.
 
-template <typename Run> int with_stored_key(pdata *rec, Run run)
+template <typename Run>
+int with_stored_key(pdata *rec, Run run)
 {
     if (!usable_key_length(rec->key_len))
         return VARNOK_E_KEY;
     return run(rec->key, rec->key_len);
 }
 
-template <typename Run> int select_both(pdata *rec, Run run)
+template <typename Run>
+int select_both(pdata *rec, Run run)
 {
     if (update_state(rec) != UPDATE_PENDING)
         return with_stored_key(rec, run);
@@ -113,7 +115,8 @@ template <typename Run> int select_both(pdata *rec, Run run)
     return pending;
 }
 
-template <typename Run> int select_derived(pdata *rec, Run run)
+template <typename Run>
+int select_derived(pdata *rec, Run run)
 {
     uint32_t state = update_state(rec);
     if (state == UPDATE_COMMITTED)
@@ -131,15 +134,13 @@ template <typename Run> int select_derived(pdata *rec, Run run)
     return r;
 }
 
-template <typename F> F form_for(const pdata *rec, F plain, F both, F derived)
+template <typename F>
+F form_for(const pdata *rec, F plain, F both, F derived)
 {
     switch (key_selection_of(rec)) {
-    case KEYSEL_BOTH:
-        return both;
-    case KEYSEL_DERIVED:
-        return derived;
-    default:
-        return plain;
+    case KEYSEL_BOTH: return both;
+    case KEYSEL_DERIVED: return derived;
+    default: return plain;
     }
 }
 
@@ -166,8 +167,8 @@ auto resync2_otp_run(varnok_time_t now, pdata *rec, const char *otp1, const char
     };
 }
 
-auto verify_response_run(varnok_time_t now, pdata *rec, const char *response,
-                         const char *challenge, int purpose, const token_primitives *p)
+auto verify_response_run(varnok_time_t now, pdata *rec, const char *response, const char *challenge,
+                         int purpose, const token_primitives *p)
 {
     return [=](const uint8_t *key, uint32_t key_len) {
         return p->verify_response(now, key, key_len, rec, response, challenge, purpose);
@@ -185,8 +186,7 @@ int gen_otp_keysel_time(varnok_time_t now, pdata *rec, otp_value_fn otp_value, c
 
 int gen_otp_keysel_event(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out)
 {
-    return form_for(rec, event_gen_otp, event_gen_otp_a, event_gen_otp_b)(now, rec, otp_value,
-                                                                          out);
+    return form_for(rec, event_gen_otp, event_gen_otp_a, event_gen_otp_b)(now, rec, otp_value, out);
 }
 
 // ---- Slot 3 ----------------------------------------------------------------
@@ -197,12 +197,10 @@ int verify_otp_keysel_both(varnok_time_t now, pdata *rec, const char *input, uin
     return select_both(rec, verify_otp_run(now, rec, input, input_len, p, method, method_args));
 }
 
-int verify_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *input,
-                              uint32_t input_len, const token_primitives *p, int method,
-                              void *method_args)
+int verify_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *input, uint32_t input_len,
+                              const token_primitives *p, int method, void *method_args)
 {
-    return select_derived(rec,
-                          verify_otp_run(now, rec, input, input_len, p, method, method_args));
+    return select_derived(rec, verify_otp_run(now, rec, input, input_len, p, method, method_args));
 }
 
 int verify_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *input,
@@ -210,8 +208,7 @@ int verify_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *input
                                 void *method_args)
 {
     return form_for(rec, verify_otp_keysel_plain, verify_otp_keysel_both,
-                    verify_otp_keysel_derived)(now, rec, input, input_len, p, method,
-                                               method_args);
+                    verify_otp_keysel_derived)(now, rec, input, input_len, p, method, method_args);
 }
 
 // ---- Slot 5 ----------------------------------------------------------------
@@ -243,14 +240,14 @@ int resync2_otp_keysel_both(varnok_time_t now, pdata *rec, const char *otp1, con
     return select_both(rec, resync2_otp_run(now, rec, otp1, otp2, p));
 }
 
-int resync2_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *otp1,
-                               const char *otp2, const token_primitives *p)
+int resync2_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
+                               const token_primitives *p)
 {
     return select_derived(rec, resync2_otp_run(now, rec, otp1, otp2, p));
 }
 
-int resync2_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *otp1,
-                                 const char *otp2, const token_primitives *p)
+int resync2_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
+                                 const token_primitives *p)
 {
     return form_for(rec, resync2_otp_keysel_plain, resync2_otp_keysel_both,
                     resync2_otp_keysel_derived)(now, rec, otp1, otp2, p);
@@ -265,15 +262,13 @@ int verify_response_keysel_both(varnok_time_t now, pdata *rec, const char *respo
 }
 
 int verify_response_keysel_derived(varnok_time_t now, pdata *rec, const char *response,
-                                   const char *challenge, int purpose,
-                                   const token_primitives *p)
+                                   const char *challenge, int purpose, const token_primitives *p)
 {
     return select_derived(rec, verify_response_run(now, rec, response, challenge, purpose, p));
 }
 
 int verify_response_keysel_by_method(varnok_time_t now, pdata *rec, const char *response,
-                                     const char *challenge, int purpose,
-                                     const token_primitives *p)
+                                     const char *challenge, int purpose, const token_primitives *p)
 {
     return form_for(rec, verify_response_keysel_plain, verify_response_keysel_both,
                     verify_response_keysel_derived)(now, rec, response, challenge, purpose, p);
@@ -290,8 +285,8 @@ int gen_response_keysel_both(const token_primitives *p, varnok_time_t now, pdata
     return gen_response_keysel_plain(p, now, rec, out, digits_out, challenge, purpose);
 }
 
-int gen_response_keysel_derived(const token_primitives *p, varnok_time_t now, pdata *rec,
-                                char *out, int *digits_out, const char *challenge, int purpose)
+int gen_response_keysel_derived(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                                int *digits_out, const char *challenge, int purpose)
 {
     int r = generation_refusal(rec, KEYSEL_DERIVED);
     if (r != VARNOK_OK)
@@ -300,10 +295,8 @@ int gen_response_keysel_derived(const token_primitives *p, varnok_time_t now, pd
 }
 
 int gen_response_keysel_by_method(const token_primitives *p, varnok_time_t now, pdata *rec,
-                                  char *out, int *digits_out, const char *challenge,
-                                  int purpose)
+                                  char *out, int *digits_out, const char *challenge, int purpose)
 {
     return form_for(rec, gen_response_keysel_plain, gen_response_keysel_both,
-                    gen_response_keysel_derived)(p, now, rec, out, digits_out, challenge,
-                                                 purpose);
+                    gen_response_keysel_derived)(p, now, rec, out, digits_out, challenge, purpose);
 }

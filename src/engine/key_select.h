@@ -25,9 +25,8 @@ int gen_otp_keysel_event(varnok_time_t now, pdata *rec, otp_value_fn otp_value, 
 // Slot 3.
 int verify_otp_keysel_both(varnok_time_t now, pdata *rec, const char *input, uint32_t input_len,
                            const token_primitives *p, int method, void *method_args);
-int verify_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *input,
-                              uint32_t input_len, const token_primitives *p, int method,
-                              void *method_args);
+int verify_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *input, uint32_t input_len,
+                              const token_primitives *p, int method, void *method_args);
 int verify_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *input,
                                 uint32_t input_len, const token_primitives *p, int method,
                                 void *method_args);
@@ -43,28 +42,25 @@ int resync_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *otp,
 // Slot 7.
 int resync2_otp_keysel_both(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
                             const token_primitives *p);
-int resync2_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *otp1,
-                               const char *otp2, const token_primitives *p);
-int resync2_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *otp1,
-                                 const char *otp2, const token_primitives *p);
+int resync2_otp_keysel_derived(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
+                               const token_primitives *p);
+int resync2_otp_keysel_by_method(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2,
+                                 const token_primitives *p);
 
 // Slot 10.
 int verify_response_keysel_both(varnok_time_t now, pdata *rec, const char *response,
                                 const char *challenge, int purpose, const token_primitives *p);
 int verify_response_keysel_derived(varnok_time_t now, pdata *rec, const char *response,
-                                   const char *challenge, int purpose,
-                                   const token_primitives *p);
+                                   const char *challenge, int purpose, const token_primitives *p);
 int verify_response_keysel_by_method(varnok_time_t now, pdata *rec, const char *response,
-                                     const char *challenge, int purpose,
-                                     const token_primitives *p);
+                                     const char *challenge, int purpose, const token_primitives *p);
 
 // Slot 12.
 int gen_response_keysel_both(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                              int *digits_out, const char *challenge, int purpose);
-int gen_response_keysel_derived(const token_primitives *p, varnok_time_t now, pdata *rec,
-                                char *out, int *digits_out, const char *challenge, int purpose);
+int gen_response_keysel_derived(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                                int *digits_out, const char *challenge, int purpose);
 int gen_response_keysel_by_method(const token_primitives *p, varnok_time_t now, pdata *rec,
-                                  char *out, int *digits_out, const char *challenge,
-                                  int purpose);
+                                  char *out, int *digits_out, const char *challenge, int purpose);
 
 #endif

@@ -45,14 +45,11 @@ key_selection key_selection_of(const pdata *rec)
 {
     switch (update_method(rec)) {
     case UPDATE_MUTUAL1:
-    case UPDATE_TOKEN1:
-        return KEYSEL_BOTH;
+    case UPDATE_TOKEN1: return KEYSEL_BOTH;
     case UPDATE_SERVER1:
     case UPDATE_SERVER2:
-    case UPDATE_TOKEN2:
-        return KEYSEL_DERIVED;
-    default:
-        return KEYSEL_PLAIN;
+    case UPDATE_TOKEN2: return KEYSEL_DERIVED;
+    default: return KEYSEL_PLAIN;
     }
 }
 
@@ -66,9 +63,9 @@ int generation_refusal(const pdata *rec, key_selection form)
     return VARNOK_OK;
 }
 
-void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first,
-                        uint32_t first_len, const uint8_t *d1, uint32_t d1_len, const uint8_t *d2,
-                        uint32_t d2_len, uint8_t *out, uint32_t out_len)
+void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first, uint32_t first_len,
+                        const uint8_t *d1, uint32_t d1_len, const uint8_t *d2, uint32_t d2_len,
+                        uint8_t *out, uint32_t out_len)
 {
     uint8_t b[KEY_CHAIN_INPUT_MAX];
     uint8_t digest[HASH_MAX_DIGEST];
@@ -88,9 +85,9 @@ void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first,
     secure_wipe(digest, sizeof digest);
 }
 
-void derive_key_by_hash(uint32_t hash_id, const uint8_t *key, uint32_t key_len,
-                        const uint8_t *d1, uint32_t d1_len, const uint8_t *d2, uint32_t d2_len,
-                        uint8_t *out, uint32_t out_len)
+void derive_key_by_hash(uint32_t hash_id, const uint8_t *key, uint32_t key_len, const uint8_t *d1,
+                        uint32_t d1_len, const uint8_t *d2, uint32_t d2_len, uint8_t *out,
+                        uint32_t out_len)
 {
     hash_selection sel;
     hash_select(hash_id, &sel);

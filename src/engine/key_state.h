@@ -80,15 +80,15 @@ inline bool accepted(int r)
 // B0 = first || d1 || d2 and B(i) = H(B(i-1)) || d1 || d2, each cut to 128
 // bytes (the parts take what still fits, in that order). L is the digest
 // length of hash.
-void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first,
-                        uint32_t first_len, const uint8_t *d1, uint32_t d1_len, const uint8_t *d2,
-                        uint32_t d2_len, uint8_t *out, uint32_t out_len);
+void expand_key_by_hash(hash_fn hash, uint32_t digest_len, const uint8_t *first, uint32_t first_len,
+                        const uint8_t *d1, uint32_t d1_len, const uint8_t *d2, uint32_t d2_len,
+                        uint8_t *out, uint32_t out_len);
 
 // expand_key_by_hash with the hash of hash_id (the record's algid; any
 // unlisted value is SHA-1) starting from the key.
-void derive_key_by_hash(uint32_t hash_id, const uint8_t *key, uint32_t key_len,
-                        const uint8_t *d1, uint32_t d1_len, const uint8_t *d2, uint32_t d2_len,
-                        uint8_t *out, uint32_t out_len);
+void derive_key_by_hash(uint32_t hash_id, const uint8_t *key, uint32_t key_len, const uint8_t *d1,
+                        uint32_t d1_len, const uint8_t *d2, uint32_t d2_len, uint8_t *out,
+                        uint32_t out_len);
 
 // The key that a derived-key method's pending update material gives:
 // key_len bytes derived from the stored key and k2 (server-2: its first

@@ -42,8 +42,7 @@ struct suite_text {
 };
 
 // A random question of q_max decimal digits into out (65 bytes).
-int numeric_question(const update_suites *s, pdata *rec, uint32_t digits, uint32_t q_max,
-                     char *out)
+int numeric_question(const update_suites *s, pdata *rec, uint32_t digits, uint32_t q_max, char *out)
 {
     return s->challenge(rec, suite_text(s, digits, q_max).text, out);
 }
@@ -54,18 +53,12 @@ int key_update_by_method(const update_suites *s, const token_primitives *p, varn
     if (one_time_update_used(rec))
         return VARNOK_E_UPDATE_DONE;
     switch (update_method(rec)) {
-    case UPDATE_MUTUAL1:
-        return update_mutual1(s, rec, challenge_or_otp, data, out);
-    case UPDATE_TOKEN1:
-        return update_token1(p, now, rec, challenge_or_otp, out);
-    case UPDATE_SERVER1:
-        return update_server(s, rec, false, out);
-    case UPDATE_SERVER2:
-        return update_server(s, rec, true, out);
-    case UPDATE_TOKEN2:
-        return update_token2(s, rec, challenge_or_otp, data, out);
-    default:
-        return VARNOK_E_UNSUPPORTED;
+    case UPDATE_MUTUAL1: return update_mutual1(s, rec, challenge_or_otp, data, out);
+    case UPDATE_TOKEN1: return update_token1(p, now, rec, challenge_or_otp, out);
+    case UPDATE_SERVER1: return update_server(s, rec, false, out);
+    case UPDATE_SERVER2: return update_server(s, rec, true, out);
+    case UPDATE_TOKEN2: return update_token2(s, rec, challenge_or_otp, data, out);
+    default: return VARNOK_E_UNSUPPORTED;
     }
 }
 
@@ -113,8 +106,8 @@ int update_mutual1(const update_suites *s, pdata *rec, const char *challenge, co
     wiped_buffer<char, RESPONSE_MAX + 1> response;
     wiped_buffer<char, QUESTION_MAX + 1> nonce_question;
     uint32_t nonce_len = len - 4;
-    int r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX,
-                             challenge, response);
+    int r = numeric_response(s, rec, rec->key, rec->key_len, RESPONSE_MAX, QUESTION_MAX, challenge,
+                             response);
     if (r != VARNOK_OK)
         return r;
     std::memcpy(code, response + RESPONSE_MAX - 3, 3);
@@ -212,8 +205,7 @@ int update_server(const update_suites *s, pdata *rec, bool server2, char *out)
     return VARNOK_OK;
 }
 
-int update_token2(const update_suites *s, pdata *rec, const char *text, const char *data,
-                  char *out)
+int update_token2(const update_suites *s, pdata *rec, const char *text, const char *data, char *out)
 {
     if (text == nullptr)
         return VARNOK_E_INPUT;

@@ -27,8 +27,7 @@ int with_mobile_key(const uint8_t *seed, uint32_t seed_len, Run run)
 }
 
 // The OTP of the moving factor under the record's derived key.
-int gen_with_mobile_key(const pdata *rec, otp_value_fn otp_value, uint64_t moving_factor,
-                        char *out)
+int gen_with_mobile_key(const pdata *rec, otp_value_fn otp_value, uint64_t moving_factor, char *out)
 {
     return with_mobile_key(rec->key, rec->key_len, [&](const uint8_t *key) {
         otp_value(key, MOBILE_KEY_LEN, moving_factor, rec->algid, rec->otp_len, out);
@@ -48,9 +47,8 @@ int verify_with_mobile_key(varnok_time_t now, const uint8_t *seed, uint32_t seed
 }
 
 template <resync2_otp_fn inner>
-int resync2_with_mobile_key(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *otp1, const char *otp2,
-                            const token_primitives *p)
+int resync2_with_mobile_key(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *otp1, const char *otp2, const token_primitives *p)
 {
     return with_mobile_key(seed, seed_len, [&](const uint8_t *key) {
         return inner(now, key, MOBILE_KEY_LEN, rec, otp1, otp2, p);
@@ -80,25 +78,24 @@ int mobile_time_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, c
     return gen_with_mobile_key(rec, otp_value, time_step(rec, now), out);
 }
 
-int mobile_event_verify_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *input, uint32_t input_len,
-                            const token_primitives *p, int method, void *method_args)
+int mobile_event_verify_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *input, uint32_t input_len, const token_primitives *p,
+                            int method, void *method_args)
 {
     return verify_with_mobile_key<event_verify_otp>(now, seed, seed_len, rec, input, input_len, p,
                                                     method, method_args);
 }
 
-int mobile_event_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *input, uint32_t input_len,
-                            const token_primitives *p, int method, void *method_args)
+int mobile_event_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *input, uint32_t input_len, const token_primitives *p,
+                            int method, void *method_args)
 {
     return verify_with_mobile_key<event_resync_otp>(now, seed, seed_len, rec, input, input_len, p,
                                                     method, method_args);
 }
 
-int mobile_event_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                             pdata *rec, const char *otp1, const char *otp2,
-                             const token_primitives *p)
+int mobile_event_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                             const char *otp1, const char *otp2, const token_primitives *p)
 {
     return resync2_with_mobile_key<event_resync2_otp>(now, seed, seed_len, rec, otp1, otp2, p);
 }
@@ -119,9 +116,8 @@ int mobile_time_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed
                                                    method, method_args);
 }
 
-int mobile_time_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *otp1, const char *otp2,
-                            const token_primitives *p)
+int mobile_time_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *otp1, const char *otp2, const token_primitives *p)
 {
     return resync2_with_mobile_key<time_resync2_otp>(now, seed, seed_len, rec, otp1, otp2, p);
 }
@@ -134,8 +130,8 @@ int mobile_verify_response(varnok_time_t now, const uint8_t *seed, uint32_t seed
     });
 }
 
-int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
-                               char *out, int *digits_out, const char *challenge, int purpose)
+int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                               int *digits_out, const char *challenge, int purpose)
 {
     const char *suite;
     int r = response_suite(rec, purpose, &suite);

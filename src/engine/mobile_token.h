@@ -24,24 +24,22 @@ int mobile_time_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, c
 
 // Slots 2, 4 and 6: the event and time primitives with the key derived from
 // the seed they are handed (the key selection has checked its length).
-int mobile_event_verify_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *input, uint32_t input_len,
-                            const token_primitives *p, int method, void *method_args);
-int mobile_event_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *input, uint32_t input_len,
-                            const token_primitives *p, int method, void *method_args);
-int mobile_event_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                             pdata *rec, const char *otp1, const char *otp2,
-                             const token_primitives *p);
+int mobile_event_verify_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *input, uint32_t input_len, const token_primitives *p,
+                            int method, void *method_args);
+int mobile_event_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *input, uint32_t input_len, const token_primitives *p,
+                            int method, void *method_args);
+int mobile_event_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                             const char *otp1, const char *otp2, const token_primitives *p);
 int mobile_time_verify_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
                            const char *input, uint32_t input_len, const token_primitives *p,
                            int method, void *method_args);
 int mobile_time_resync_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
                            const char *input, uint32_t input_len, const token_primitives *p,
                            int method, void *method_args);
-int mobile_time_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len,
-                            pdata *rec, const char *otp1, const char *otp2,
-                            const token_primitives *p);
+int mobile_time_resync2_otp(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
+                            const char *otp1, const char *otp2, const token_primitives *p);
 
 // Slot 9 of mbrv5: the draft OCRA verification under the derived key.
 int mobile_verify_response(varnok_time_t now, const uint8_t *seed, uint32_t seed_len, pdata *rec,
@@ -49,7 +47,7 @@ int mobile_verify_response(varnok_time_t now, const uint8_t *seed, uint32_t seed
 
 // Slot 12 of mbrv5: 14 for a key length outside 1..64, 10 for an empty
 // suite of purpose, else the kind's gen_response under the derived key.
-int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec,
-                               char *out, int *digits_out, const char *challenge, int purpose);
+int mobile_gen_response_keysel(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
+                               int *digits_out, const char *challenge, int purpose);
 
 #endif

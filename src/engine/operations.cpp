@@ -28,8 +28,8 @@ int check_state_and_credentials(pdata *rec, varnok_time_t now, const char *passw
     return r != VARNOK_OK ? r : check_credentials(rec, now32, password, pin);
 }
 
-int check_response(const token_primitives *p, varnok_time_t now, pdata *rec,
-                   const char *response, const char *pin, const char *challenge, int purpose)
+int check_response(const token_primitives *p, varnok_time_t now, pdata *rec, const char *response,
+                   const char *pin, const char *challenge, int purpose)
 {
     int r = check_state_and_credentials(rec, now, response, pin);
     if (r != VARNOK_OK)
@@ -86,8 +86,8 @@ int resynch2_token_op(const token_primitives *p, varnok_time_t now, pdata *rec, 
     return p->resync2_otp_keysel(now, rec, otp1, otp2, p);
 }
 
-int check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
-                    const char *response, const char *pin, const char *challenge)
+int check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *response,
+                    const char *pin, const char *challenge)
 {
     return check_response(p, now, rec, response, pin, challenge, PURPOSE_CHALLENGE);
 }
@@ -121,8 +121,8 @@ int gen_chlg_op(const token_primitives *p, pdata *rec, char *out)
     return p->gen_challenge(rec, rec->cr_suite, out);
 }
 
-int check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
-                     const char *response, const char *pin, const char *data)
+int check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *response,
+                     const char *pin, const char *data)
 {
     return check_response(p, now, rec, response, pin, data, PURPOSE_SIGNATURE);
 }
@@ -163,16 +163,9 @@ int check_mschap_pass_op(const token_primitives *p, varnok_time_t now, pdata *re
     int r = check_token_state(rec, now_low32(now));
     if (r != VARNOK_OK)
         return r;
-    mschap_args args = {rec,
-                        static_cast<uint32_t>(use_lm),
-                        0,
-                        0,
-                        nullptr,
-                        challenge,
-                        given_length(challenge, challenge_len),
-                        pw_hash,
-                        session_key,
-                        {0}};
+    mschap_args args = {
+        rec,       static_cast<uint32_t>(use_lm),          0,       0,           nullptr,
+        challenge, given_length(challenge, challenge_len), pw_hash, session_key, {0}};
     return check_with_method(p, now, rec, reinterpret_cast<const char *>(response),
                              given_length(response, response_len), METHOD_MSCHAP, &args);
 }

@@ -12,16 +12,16 @@ int genotp_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *ou
 int resynch_token_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *otp);
 int resynch2_token_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *otp1,
                       const char *otp2);
-int check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
-                    const char *response, const char *pin, const char *challenge);
+int check_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *response,
+                    const char *pin, const char *challenge);
 int gen_chpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                   const char *challenge);
 int get_puk_op(const token_primitives *p, pdata *rec, const char *challenge, char *out);
 int get_puk2_op(const token_primitives *p, pdata *rec, const char *challenge, char *out);
 int gen_hacode_op(const token_primitives *p, pdata *rec, const char *challenge, char *out);
 int gen_chlg_op(const token_primitives *p, pdata *rec, char *out);
-int check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec,
-                     const char *response, const char *pin, const char *data);
+int check_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, const char *response,
+                     const char *pin, const char *data);
 int gen_sigpass_op(const token_primitives *p, varnok_time_t now, pdata *rec, char *out,
                    const char *data);
 int update_key_op(const token_primitives *p, pdata *rec, const char *challenge_or_otp,

@@ -7,8 +7,7 @@
 bool otp_cache_reuse(pdata *rec, uint32_t now32, const char *input, uint32_t input_len,
                      const token_primitives *p, int method, void *method_args)
 {
-    if (rec->otp_lifecycle != 0 && rec->set_otp != 0 &&
-        rec->set_otp + rec->otp_lifecycle > now32) {
+    if (rec->otp_lifecycle != 0 && rec->set_otp != 0 && rec->set_otp + rec->otp_lifecycle > now32) {
         // A copy within the field's bounds, terminated whatever it holds.
         char cached[OTP_TEXT_SIZE];
         copy_text_field(cached, sizeof cached, rec->otp);

@@ -40,22 +40,22 @@ int time_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pda
                     const char *input, uint32_t input_len, const token_primitives *p, int method,
                     void *method_args);
 int time_verify_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                       const char *input, uint32_t input_len, const token_primitives *p,
-                       int method, void *method_args);
+                       const char *input, uint32_t input_len, const token_primitives *p, int method,
+                       void *method_args);
 int time_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                     const char *input, uint32_t input_len, const token_primitives *p, int method,
                     void *method_args);
 int time_resync_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                       const char *input, uint32_t input_len, const token_primitives *p,
-                       int method, void *method_args);
+                       const char *input, uint32_t input_len, const token_primitives *p, int method,
+                       void *method_args);
 int time_resync2_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
                      const char *otp1, const char *otp2, const token_primitives *p);
 
 // SMS codes: the HOTP at auth_base, issued at t0 and valid for x seconds.
 int smsotp_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *out);
 int smsotp_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                      const char *input, uint32_t input_len, const token_primitives *p,
-                      int method, void *method_args);
+                      const char *input, uint32_t input_len, const token_primitives *p, int method,
+                      void *method_args);
 
 constexpr gen_otp_fn event_gen_otp_a = gen_otp_under_update<event_gen_otp, KEYSEL_BOTH>;
 constexpr gen_otp_fn event_gen_otp_b = gen_otp_under_update<event_gen_otp, KEYSEL_DERIVED>;

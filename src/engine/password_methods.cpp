@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t CHAP_RESPONSE_LEN = 17;   // identifier and MD5 digest
+constexpr uint32_t CHAP_RESPONSE_LEN = 17; // identifier and MD5 digest
 constexpr uint32_t MSCHAP_CHALLENGE_LEN = 8;
 constexpr uint32_t MSCHAP_RESPONSE_LEN = 50; // identifier, flags, LM and NT responses
 constexpr uint32_t MSCHAP_LM_OFFSET = 2;

@@ -42,15 +42,15 @@ struct chap_args {
 
 struct mschap_args {
     pdata *rec;
-    uint32_t use_lm;             // the export's flag; 1 allows the LM response
-    uint32_t nt;                 // set by prepare: 1 NT response, 0 LM response
-    uint32_t response_offset;    // set by prepare: 26 (NT) or 2 (LM)
-    password_hash_fn hash;       // set by prepare
+    uint32_t use_lm;          // the export's flag; 1 allows the LM response
+    uint32_t nt;              // set by prepare: 1 NT response, 0 LM response
+    uint32_t response_offset; // set by prepare: 26 (NT) or 2 (LM)
+    password_hash_fn hash;    // set by prepare
     const uint8_t *challenge;
     uint32_t challenge_len;
-    uint8_t *pw_hash_out;        // caller's 16 bytes, may be NULL
-    uint8_t *session_key_out;    // caller's 16 bytes, may be NULL
-    uint8_t last_hash[16];       // hash of the last candidate compared; wiped by finish
+    uint8_t *pw_hash_out;     // caller's 16 bytes, may be NULL
+    uint8_t *session_key_out; // caller's 16 bytes, may be NULL
+    uint8_t last_hash[16];    // hash of the last candidate compared; wiped by finish
 };
 
 // Slot shapes, in slot order.
@@ -74,9 +74,8 @@ typedef int (*verify_response_fn)(varnok_time_t now, const uint8_t *key, uint32_
 typedef int (*verify_response_keysel_fn)(varnok_time_t now, pdata *rec, const char *response,
                                          const char *challenge, int purpose,
                                          const token_primitives *p);
-typedef int (*gen_response_fn)(varnok_time_t now, pdata *rec, const char *suite,
-                               const uint8_t *key, uint32_t key_len, const char *challenge,
-                               char *out, int *digits_out);
+typedef int (*gen_response_fn)(varnok_time_t now, pdata *rec, const char *suite, const uint8_t *key,
+                               uint32_t key_len, const char *challenge, char *out, int *digits_out);
 typedef int (*gen_response_keysel_fn)(const token_primitives *p, varnok_time_t now, pdata *rec,
                                       char *out, int *digits_out, const char *challenge,
                                       int purpose);
@@ -90,21 +89,21 @@ enum response_purpose { PURPOSE_SIGNATURE = 0, PURPOSE_CHALLENGE = 1, PURPOSE_HA
 
 struct token_primitives {
     const password_method *methods;
-    otp_value_fn otp_value;                         // 0
-    gen_otp_fn gen_otp;                             // 1
-    verify_otp_fn verify_otp;                       // 2
-    verify_otp_keysel_fn verify_otp_keysel;         // 3
-    verify_otp_fn resync_otp;                       // 4
-    resync_otp_keysel_fn resync_otp_keysel;         // 5
-    resync2_otp_fn resync2_otp;                     // 6
-    resync2_otp_keysel_fn resync2_otp_keysel;       // 7
-    gen_challenge_fn gen_challenge;                 // 8
-    verify_response_fn verify_response;             // 9
+    otp_value_fn otp_value;                           // 0
+    gen_otp_fn gen_otp;                               // 1
+    verify_otp_fn verify_otp;                         // 2
+    verify_otp_keysel_fn verify_otp_keysel;           // 3
+    verify_otp_fn resync_otp;                         // 4
+    resync_otp_keysel_fn resync_otp_keysel;           // 5
+    resync2_otp_fn resync2_otp;                       // 6
+    resync2_otp_keysel_fn resync2_otp_keysel;         // 7
+    gen_challenge_fn gen_challenge;                   // 8
+    verify_response_fn verify_response;               // 9
     verify_response_keysel_fn verify_response_keysel; // 10
-    gen_response_fn gen_response;                   // 11
-    gen_response_keysel_fn gen_response_keysel;     // 12
-    gen_puk_fn gen_puk;                             // 13
-    key_update_fn key_update;                       // 14
+    gen_response_fn gen_response;                     // 11
+    gen_response_keysel_fn gen_response_keysel;       // 12
+    gen_puk_fn gen_puk;                               // 13
+    key_update_fn key_update;                         // 14
 };
 
 #endif

@@ -30,12 +30,9 @@ int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *
     uint32_t digits = (word >> 8) & 0x0f;
     uint32_t interval = (word & 0xff) * 60;
     switch (kind) {
-    case PUK_TIME:
-        return puk_time_code(rec, k.key, k.len, digits, interval, p->otp_value, out);
-    case PUK_CHALLENGE:
-        return puk_challenge_code(rec, k.key, k.len, digits, challenge, suite, out);
-    default:
-        return VARNOK_E_UNSUPPORTED;
+    case PUK_TIME: return puk_time_code(rec, k.key, k.len, digits, interval, p->otp_value, out);
+    case PUK_CHALLENGE: return puk_challenge_code(rec, k.key, k.len, digits, challenge, suite, out);
+    default: return VARNOK_E_UNSUPPORTED;
     }
 }
 
@@ -44,15 +41,13 @@ int gen_puk(const token_primitives *p, pdata *rec, const char *challenge, char *
 int puk_suite_response_ocra(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
                             const char *challenge, char *out)
 {
-    return numeric_response(&ocra_update_suites, rec, key, key_len, digits, digits, challenge,
-                            out);
+    return numeric_response(&ocra_update_suites, rec, key, key_len, digits, digits, challenge, out);
 }
 
 int puk_suite_response_sm3(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
                            const char *challenge, char *out)
 {
-    return numeric_response(&sm3_update_suites, rec, key, key_len, digits, digits, challenge,
-                            out);
+    return numeric_response(&sm3_update_suites, rec, key, key_len, digits, digits, challenge, out);
 }
 
 int puk_time_code(const pdata *rec, const uint8_t *key, uint32_t key_len, uint32_t digits,
@@ -63,8 +58,8 @@ int puk_time_code(const pdata *rec, const uint8_t *key, uint32_t key_len, uint32
         return VARNOK_E_UNSUPPORTED;
     // drift counts OTP steps of x seconds; the product wraps in 32 bits.
     int32_t shift = drift_seconds(rec->drift, rec->x);
-    uint64_t seconds = static_cast<uint64_t>(now) + static_cast<uint64_t>(int64_t{shift}) -
-                       uint64_t{rec->t0};
+    uint64_t seconds =
+        static_cast<uint64_t>(now) + static_cast<uint64_t>(int64_t{shift}) - uint64_t{rec->t0};
     otp_value(key, key_len, seconds / interval_seconds, rec->algid, digits, out);
     return VARNOK_OK;
 }
@@ -79,14 +74,14 @@ int puk_challenge_code(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_
     return suite(rec, key, key_len, digits, challenge, out);
 }
 
-int gen_puk_by_method_ocra(const token_primitives *p, pdata *rec, const char *challenge,
-                           char *out, int which)
+int gen_puk_by_method_ocra(const token_primitives *p, pdata *rec, const char *challenge, char *out,
+                           int which)
 {
     return gen_puk(p, rec, challenge, out, which, key_selection_of(rec), puk_suite_response_ocra);
 }
 
-int gen_puk_by_method_sm3(const token_primitives *p, pdata *rec, const char *challenge,
-                          char *out, int which)
+int gen_puk_by_method_sm3(const token_primitives *p, pdata *rec, const char *challenge, char *out,
+                          int which)
 {
     return gen_puk(p, rec, challenge, out, which, key_selection_of(rec), puk_suite_response_sm3);
 }

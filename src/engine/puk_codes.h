@@ -38,9 +38,9 @@ int puk_challenge_code(pdata *rec, const uint8_t *key, uint32_t key_len, uint32_
 // token's update method selects: the stored key, the pending key of
 // mutual-1 and token-1, or the key derived from the pending update material
 // of the other methods (23 before their first update). 0, 10, 14, 17, 18, 23.
-int gen_puk_by_method_ocra(const token_primitives *p, pdata *rec, const char *challenge,
-                           char *out, int which);
-int gen_puk_by_method_sm3(const token_primitives *p, pdata *rec, const char *challenge,
-                          char *out, int which);
+int gen_puk_by_method_ocra(const token_primitives *p, pdata *rec, const char *challenge, char *out,
+                           int which);
+int gen_puk_by_method_sm3(const token_primitives *p, pdata *rec, const char *challenge, char *out,
+                          int which);
 
 #endif

@@ -56,12 +56,23 @@ constexpr uint8_t text_max()
     return Max;
 }
 
-#define INT(name, bytes) {FIELD_INT, int_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name)}
-#define TEXT(name, max) {FIELD_TEXT, text_max<sizeof(pdata::name), max>(), offsetof(pdata, name)}
-#define LIFETIME(name) {FIELD_LIFETIME, int_width<sizeof(pdata::name), 1>(), offsetof(pdata, name)}
-#define KEY(len_name)                                      \
-    {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name)},       \
-    {FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name)}
+#define INT(name, bytes)                                                                           \
+    {                                                                                              \
+        FIELD_INT, int_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name)                  \
+    }
+#define TEXT(name, max)                                                                            \
+    {                                                                                              \
+        FIELD_TEXT, text_max<sizeof(pdata::name), max>(), offsetof(pdata, name)                    \
+    }
+#define LIFETIME(name)                                                                             \
+    {                                                                                              \
+        FIELD_LIFETIME, int_width<sizeof(pdata::name), 1>(), offsetof(pdata, name)                 \
+    }
+#define KEY(len_name)                                                                              \
+    {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name)},                                               \
+    {                                                                                              \
+        FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name)                            \
+    }
 
 constexpr field_spec serial_field[] = {TEXT(sn, 32)};
 constexpr field_spec key_fields[] = {KEY(key_len)};
@@ -69,22 +80,36 @@ constexpr field_spec login_fields[] = {TEXT(uid, 32), TEXT(pin, 32)};
 
 // Shared by both layouts: type to drft_time.
 constexpr field_spec common_fields[] = {
-    INT(type, 1),       INT(otp_len, 1),       INT(algid, 1),     INT(t0, 4),
-    INT(x, 2),          INT(auth_wnd, 2),      INT(medium_wnd, 2), INT(sync_wnd, 2),
-    INT(adj_period, 4), INT(birth, 4),         INT(death, 4),     INT(max_repeat, 2),
-    INT(lock_interval, 4), INT(st1, 1),        INT(st2, 1),       INT(st3, 1),
-    INT(drift, 4),      INT(lock_time, 4),     INT(login_err, 2), INT(auth_base, 8),
-    INT(last_succ, 4),  INT(drft_time, 4),
+    INT(type, 1),
+    INT(otp_len, 1),
+    INT(algid, 1),
+    INT(t0, 4),
+    INT(x, 2),
+    INT(auth_wnd, 2),
+    INT(medium_wnd, 2),
+    INT(sync_wnd, 2),
+    INT(adj_period, 4),
+    INT(birth, 4),
+    INT(death, 4),
+    INT(max_repeat, 2),
+    INT(lock_interval, 4),
+    INT(st1, 1),
+    INT(st2, 1),
+    INT(st3, 1),
+    INT(drift, 4),
+    INT(lock_time, 4),
+    INT(login_err, 2),
+    INT(auth_base, 8),
+    INT(last_succ, 4),
+    INT(drft_time, 4),
 };
 
 constexpr field_spec tail_fields[] = {
-    INT(cr_auth_wnd, 2), INT(cr_tmbase, 8), INT(cr_base, 8), INT(upresp_len, 1), INT(st_new, 1),
-    KEY(k2_len),
-    INT(puk_itv, 2),     INT(puk2_itv, 2),
-    TEXT(cr_suite, 64),  TEXT(sig_suite, 64), TEXT(ha_suite, 64),
-    LIFETIME(otp_lifecycle), INT(set_otp, 4), TEXT(otp, 10),
-    LIFETIME(chp_lifecycle), INT(set_chp, 4), TEXT(chp, 10),
-    TEXT(chlg, 64),
+    INT(cr_auth_wnd, 2), INT(cr_tmbase, 8),   INT(cr_base, 8),         INT(upresp_len, 1),
+    INT(st_new, 1),      KEY(k2_len),         INT(puk_itv, 2),         INT(puk2_itv, 2),
+    TEXT(cr_suite, 64),  TEXT(sig_suite, 64), TEXT(ha_suite, 64),      LIFETIME(otp_lifecycle),
+    INT(set_otp, 4),     TEXT(otp, 10),       LIFETIME(chp_lifecycle), INT(set_chp, 4),
+    TEXT(chp, 10),       TEXT(chlg, 64),
 };
 
 #undef INT
@@ -110,10 +135,8 @@ constexpr int field_bytes(const field_spec &f, bool most)
 {
     switch (f.kind) {
     case FIELD_TEXT:
-    case FIELD_KEY:
-        return 1 + (most ? f.size : 0);
-    default:
-        return f.size;
+    case FIELD_KEY: return 1 + (most ? f.size : 0);
+    default: return f.size;
     }
 }
 
@@ -192,9 +215,7 @@ void put_field(writer &w, pdata *rec, const field_spec &f)
         std::memcpy(w.p, field + KEY_CHECK_AT, KEY_CHECK_VALUE_LEN);
         w.p += KEY_CHECK_VALUE_LEN;
         break;
-    case FIELD_LIFETIME:
-        put_be(w, get_u32(rec, f.offset) / 30, 1);
-        break;
+    case FIELD_LIFETIME: put_be(w, get_u32(rec, f.offset) / 30, 1); break;
     }
 }
 

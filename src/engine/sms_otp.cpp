@@ -33,8 +33,8 @@ int smsotp_gen_otp(varnok_time_t now, pdata *rec, otp_value_fn otp_value, char *
 }
 
 int smsotp_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                      const char *input, uint32_t input_len, const token_primitives *p,
-                      int method, void *method_args)
+                      const char *input, uint32_t input_len, const token_primitives *p, int method,
+                      void *method_args)
 {
     uint32_t now32 = now_low32(now);
     if (otp_cache_reuse(rec, now32, input, input_len, p, method, method_args))

@@ -58,9 +58,8 @@ int time_verify(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
     otp_candidates_init(&c, p->otp_value, key, key_len, rec);
     char accepted[OTP_TEXT_SIZE];
     int64_t d = 0;
-    bool found = search_around(&c, t, half,
-                               make_method_call(p, method, input, input_len, method_args), &d,
-                               accepted);
+    bool found = search_around(
+        &c, t, half, make_method_call(p, method, input, input_len, method_args), &d, accepted);
     otp_candidates_wipe(&c);
     if (!found)
         return count_failure(rec, now32, VARNOK_E_PASSWORD);
@@ -81,8 +80,8 @@ int time_verify(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
         // when the medium half exceeds the window's half, every offset is
         // inner.
         uint64_t medium_half = rec->medium_wnd / 2;
-        bool outer = rec->last_succ != 0 && medium_half <= half &&
-                     magnitude(d) > half - medium_half;
+        bool outer =
+            rec->last_succ != 0 && medium_half <= half && magnitude(d) > half - medium_half;
         if (outer) {
             rec->st3 = ST3_CONFIRM_AWAITED;
             rec->auth_base = step;
@@ -110,9 +109,9 @@ int time_resync(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *
     otp_candidates_init(&c, p->otp_value, key, key_len, rec);
     char accepted[OTP_TEXT_SIZE];
     int64_t d = 0;
-    bool found = search_around(&c, t, rec->sync_wnd / 2,
-                               make_method_call(p, method, input, input_len, method_args), &d,
-                               accepted);
+    bool found =
+        search_around(&c, t, rec->sync_wnd / 2,
+                      make_method_call(p, method, input, input_len, method_args), &d, accepted);
     otp_candidates_wipe(&c);
     secure_wipe(accepted, sizeof accepted);
     if (!found)
@@ -155,8 +154,8 @@ int time_verify_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pda
 }
 
 int time_verify_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                       const char *input, uint32_t input_len, const token_primitives *p,
-                       int method, void *method_args)
+                       const char *input, uint32_t input_len, const token_primitives *p, int method,
+                       void *method_args)
 {
     return time_verify(now, key, key_len, rec, input, input_len, p, method, method_args, true);
 }
@@ -169,8 +168,8 @@ int time_resync_otp(varnok_time_t now, const uint8_t *key, uint32_t key_len, pda
 }
 
 int time_resync_otp_cr(varnok_time_t now, const uint8_t *key, uint32_t key_len, pdata *rec,
-                       const char *input, uint32_t input_len, const token_primitives *p,
-                       int method, void *method_args)
+                       const char *input, uint32_t input_len, const token_primitives *p, int method,
+                       void *method_args)
 {
     return time_resync(now, key, key_len, rec, input, input_len, p, method, method_args, true);
 }

@@ -49,8 +49,7 @@ constexpr token_primitives event_primitives(otp_value_fn value)
 
 constexpr token_primitives time_primitives(otp_value_fn value)
 {
-    return otp_primitives(value, time_gen_otp, time_verify_otp, time_resync_otp,
-                          time_resync2_otp);
+    return otp_primitives(value, time_gen_otp, time_verify_otp, time_resync_otp, time_resync2_otp);
 }
 
 const token_primitives hotp_primitives = event_primitives(hotp_generate);
@@ -83,8 +82,7 @@ constexpr update_binding ocra_updates = {gen_puk_by_method_ocra, key_update_by_m
 constexpr update_binding sm3_updates = {gen_puk_by_method_sm3, key_update_by_method_sm3};
 
 // Every key-selecting slot picks its key by the token's update method.
-constexpr token_primitives with_key_update(token_primitives p, gen_otp_fn gen_otp,
-                                           update_binding u)
+constexpr token_primitives with_key_update(token_primitives p, gen_otp_fn gen_otp, update_binding u)
 {
     p.gen_otp = gen_otp;
     p.verify_otp_keysel = verify_otp_keysel_by_method;
@@ -113,28 +111,25 @@ constexpr token_primitives event_cr_primitives(otp_value_fn value, gen_challenge
                                                verify_response_fn verify, gen_response_fn gen,
                                                update_binding u)
 {
-    return with_key_update(with_responses(event_primitives(value), challenge, verify, gen,
-                                          gen_response_keysel_plain),
-                           gen_otp_keysel_event, u);
+    return with_key_update(
+        with_responses(event_primitives(value), challenge, verify, gen, gen_response_keysel_plain),
+        gen_otp_keysel_event, u);
 }
 
-const token_primitives rv5_primitives =
-    time_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_ocra,
-                       cr_gen_response_ocra, ocra_updates);
+const token_primitives rv5_primitives = time_cr_primitives(
+    hotp_generate, cr_gen_challenge_ocra, cr_verify_ocra, cr_gen_response_ocra, ocra_updates);
 const token_primitives rv5sm3_primitives = time_cr_primitives(
     sm3_otp_t, cr_gen_challenge_sm3, cr_verify_sm3, cr_gen_response_sm3, sm3_updates);
 const token_primitives rv5h_primitives =
     event_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_event_ocra,
                         cr_gen_response_event_ocra, ocra_updates);
-const token_primitives rv5hsm3_primitives =
-    event_cr_primitives(sm3_otp_c, cr_gen_challenge_sm3, cr_verify_event_sm3,
-                        cr_gen_response_event_sm3, sm3_updates);
+const token_primitives rv5hsm3_primitives = event_cr_primitives(
+    sm3_otp_c, cr_gen_challenge_sm3, cr_verify_event_sm3, cr_gen_response_event_sm3, sm3_updates);
 const token_primitives rv5th_primitives =
     time_cr_primitives(hotp_generate, cr_gen_challenge_ocra, cr_verify_step_ocra,
                        cr_gen_response_step_ocra, ocra_updates);
-const token_primitives rv5th_sm3_primitives =
-    time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3,
-                       cr_gen_response_step_sm3, sm3_updates);
+const token_primitives rv5th_sm3_primitives = time_cr_primitives(
+    sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3, cr_gen_response_step_sm3, sm3_updates);
 const token_primitives rv5th_sm3_kdz_primitives =
     time_cr_primitives(sm3_otp_t, cr_gen_challenge_sm3, cr_verify_step_sm3_unchecked,
                        cr_gen_response_step_sm3_unchecked, sm3_updates);
@@ -295,18 +290,15 @@ const token_type_descriptor mbhotp_type =
 const token_type_descriptor mbtotp_type =
     with_activation_codes(otp_kind("mbtotp", &mbtotp_primitives));
 // mbrv5: no PUK codes and no key update.
-const token_type_descriptor mbrv5_type =
-    with_activation_codes(cr_kind("mbrv5", &mbrv5_primitives));
+const token_type_descriptor mbrv5_type = with_activation_codes(cr_kind("mbrv5", &mbrv5_primitives));
 const token_type_descriptor rv5h_type = rv5_kind("rv5h", &rv5h_primitives, true);
 const token_type_descriptor rv5hsm3_type = rv5_kind("rv5hsm3", &rv5hsm3_primitives, true);
 const token_type_descriptor rv5th_type = rv5_kind("rv5th", &rv5th_primitives, false);
-const token_type_descriptor rv5th_sm3_type =
-    rv5_kind("rv5th_sm3", &rv5th_sm3_primitives, true);
+const token_type_descriptor rv5th_sm3_type = rv5_kind("rv5th_sm3", &rv5th_sm3_primitives, true);
 const token_type_descriptor rv5th_sm3_kdz_type =
     with_digest_questions(rv5_kind("rv5th_sm3_kdz", &rv5th_sm3_kdz_primitives, true));
 const token_type_descriptor vxtotp_type = otp_kind("vxtotp", &vxtotp_primitives);
-const token_type_descriptor smsotp_type =
-    with_otp(no_operations("smsotp", &smsotp_primitives));
+const token_type_descriptor smsotp_type = with_otp(no_operations("smsotp", &smsotp_primitives));
 const token_type_descriptor normalcd_type =
     with_otp(no_operations("normalcd", &normalcd_primitives));
 const token_type_descriptor matrixcd_type =

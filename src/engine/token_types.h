@@ -46,23 +46,23 @@ typedef int (*op_gen_ac_cipher)(const token_primitives *, pdata *, const char *e
 struct token_type_descriptor {
     const char *name;
     const token_primitives *primitives;
-    op_check_password check_password;     // slot 0
-    op_genotp genotp;                     // slot 1
-    op_resynch_token resynch_token;       // slot 2
-    op_resynch2_token resynch2_token;     // slot 3
-    op_check_chpass check_chpass;         // slot 4
-    op_gen_chpass gen_chpass;             // slot 5
-    op_get_puk get_puk;                   // slot 6
-    op_get_puk get_puk2;                  // slot 7
-    op_gen_hacode gen_hacode;             // slot 8
-    op_gen_chlg gen_chlg;                 // slot 9
-    op_check_sigpass check_sigpass;       // slot 10
-    op_gen_sigpass gen_sigpass;           // slot 11
-    op_update_key update_key;             // slot 12
-    op_check_chap_pass check_chap_pass;   // slot 13
+    op_check_password check_password;       // slot 0
+    op_genotp genotp;                       // slot 1
+    op_resynch_token resynch_token;         // slot 2
+    op_resynch2_token resynch2_token;       // slot 3
+    op_check_chpass check_chpass;           // slot 4
+    op_gen_chpass gen_chpass;               // slot 5
+    op_get_puk get_puk;                     // slot 6
+    op_get_puk get_puk2;                    // slot 7
+    op_gen_hacode gen_hacode;               // slot 8
+    op_gen_chlg gen_chlg;                   // slot 9
+    op_check_sigpass check_sigpass;         // slot 10
+    op_gen_sigpass gen_sigpass;             // slot 11
+    op_update_key update_key;               // slot 12
+    op_check_chap_pass check_chap_pass;     // slot 13
     op_check_mschap_pass check_mschap_pass; // slot 14
-    op_gen_ac gen_ac;                     // slot 15
-    op_gen_ac_cipher gen_ac_cipher;       // slot 16
+    op_gen_ac gen_ac;                       // slot 15
+    op_gen_ac_cipher gen_ac_cipher;         // slot 16
 };
 
 // What a slot holds for an operation its kind lacks: 10, whatever it is given.

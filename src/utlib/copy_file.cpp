@@ -40,9 +40,8 @@ bool copy_file(const std::string &src, const std::string &dst, int overwrite)
         (S_ISREG(to.st_mode) && ftruncate(out.descriptor(), 0) != 0))
         return false;
 
-    const bool copied = in.read_all([&out](const char *data, std::size_t size) {
-        return out.write(data, size);
-    });
+    const bool copied =
+        in.read_all([&out](const char *data, std::size_t size) { return out.write(data, size); });
     const bool closed_out = out.close();
     return in.close() && closed_out && copied;
 }

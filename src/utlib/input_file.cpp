@@ -5,10 +5,7 @@
 
 #include <cerrno>
 
-InputFile::InputFile(const std::string &path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-{
-}
+InputFile::InputFile(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
 InputFile::~InputFile()
 {

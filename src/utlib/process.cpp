@@ -51,7 +51,8 @@ char *copy_bounded(char *dst, const char *src, int size)
 {
     if (dst == nullptr || size <= 0)
         return dst;
-    const std::size_t length = src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
+    const std::size_t length =
+        src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
     std::memcpy(dst, src == nullptr ? "" : src, length);
     dst[length] = '\0';
     return dst;

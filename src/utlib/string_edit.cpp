@@ -8,7 +8,8 @@ std::size_t count_substr(const std::string &s, const std::string &sub)
     if (sub.empty())
         return 0;
     std::size_t count = 0;
-    for (std::size_t pos = s.find(sub); pos != std::string::npos; pos = s.find(sub, pos + sub.size()))
+    for (std::size_t pos = s.find(sub); pos != std::string::npos;
+         pos = s.find(sub, pos + sub.size()))
         ++count;
     return count;
 }
@@ -18,7 +19,8 @@ std::size_t replace_all(std::string &s, const std::string &from, const std::stri
     if (from.empty())
         return 0;
     std::size_t count = 0;
-    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
+    for (std::size_t pos = s.find(from); pos != std::string::npos;
+         pos = s.find(from, pos + to.size())) {
         s.replace(pos, from.size(), to);
         ++count;
     }

@@ -8,9 +8,8 @@ namespace {
 // Length in bytes (1 or 2) of the character that starts at pos.
 std::size_t char_length(const std::string &s, std::size_t pos)
 {
-    return pos + 1 < s.size() &&
-                   is_double_byte_pair(static_cast<unsigned char>(s[pos]),
-                                       static_cast<unsigned char>(s[pos + 1]))
+    return pos + 1 < s.size() && is_double_byte_pair(static_cast<unsigned char>(s[pos]),
+                                                     static_cast<unsigned char>(s[pos + 1]))
                ? 2
                : 1;
 }

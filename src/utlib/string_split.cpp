@@ -1,8 +1,8 @@
 // Splitting and joining texts, and key-value lists.
 #include "utlib/strings.h"
 
-std::vector<std::string> split_string(const std::string &s, const std::string &sep,
-                                      int max_count, bool keep_empty, bool any_of)
+std::vector<std::string> split_string(const std::string &s, const std::string &sep, int max_count,
+                                      bool keep_empty, bool any_of)
 {
     std::vector<std::string> pieces;
     if (s.empty() || sep.empty())
@@ -37,15 +37,13 @@ std::size_t join_strings(std::string &s, const std::vector<std::string> &items,
     return items.size();
 }
 
-std::size_t join_strings(std::string &s, const std::vector<std::string> &items,
-                         const char *sep)
+std::size_t join_strings(std::string &s, const std::vector<std::string> &items, const char *sep)
 {
     return join_strings(s, items, std::string(sep != nullptr ? sep : ""));
 }
 
-std::map<std::string, std::string> parse_key_values(const std::string &s,
-                                                    const std::string &pair_sep,
-                                                    const std::string &kv_sep)
+std::map<std::string, std::string>
+parse_key_values(const std::string &s, const std::string &pair_sep, const std::string &kv_sep)
 {
     std::map<std::string, std::string> values;
     if (pair_sep.empty() || kv_sep.empty())
@@ -55,7 +53,8 @@ std::map<std::string, std::string> parse_key_values(const std::string &s,
         std::string key = piece.substr(0, pos);
         if (key.empty())
             continue;
-        values[std::move(key)] = pos == std::string::npos ? std::string() : piece.substr(pos + kv_sep.size());
+        values[std::move(key)] =
+            pos == std::string::npos ? std::string() : piece.substr(pos + kv_sep.size());
     }
     return values;
 }

@@ -59,19 +59,16 @@ std::vector<std::string> split_string(const std::string &s, const std::string &s
 // empty vector leaves s untouched. A NULL sep joins without a separator.
 std::size_t join_strings(std::string &s, const std::vector<std::string> &items,
                          const std::string &sep);
-std::size_t join_strings(std::string &s, const std::vector<std::string> &items,
-                         const char *sep);
+std::size_t join_strings(std::string &s, const std::vector<std::string> &items, const char *sep);
 
 // "k1=v1;k2=v2" style text to a map; the last of repeated keys wins, pieces
 // with an empty key are skipped and a piece without kv_sep has an empty value.
-std::map<std::string, std::string> parse_key_values(const std::string &s,
-                                                    const std::string &pair_sep,
-                                                    const std::string &kv_sep);
+std::map<std::string, std::string>
+parse_key_values(const std::string &s, const std::string &pair_sep, const std::string &kv_sep);
 
 // printf into s; 1 on success, 0 (s untouched) for a NULL or empty format or
 // a failed format.
-int string_printf(std::string &s, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+int string_printf(std::string &s, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Double-byte characters: a lead byte 0x81-0xFE followed by a trail byte
 // 0x40-0x7E or 0xA1-0xFE count as one character, scanning from the start.

@@ -13,7 +13,8 @@ namespace {
 int open_flags(std::ios_base::openmode mode)
 {
     using std::ios_base;
-    const ios_base::openmode kind = (mode | ios_base::out) & (ios_base::in | ios_base::trunc | ios_base::app);
+    const ios_base::openmode kind =
+        (mode | ios_base::out) & (ios_base::in | ios_base::trunc | ios_base::app);
     if (kind == ios_base::openmode() || kind == ios_base::trunc)
         return O_CREAT | O_TRUNC;
     if (kind == ios_base::app)
