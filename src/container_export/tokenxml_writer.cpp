@@ -56,50 +56,6 @@ std::string_view fixed_text(const char *field, std::size_t size)
                                                              : text.substr(0, n);
 }
 
-// True when text is well-formed UTF-8 (no overlong forms, surrogates or
-// values above U+10FFFF) without U+FFFE and U+FFFF, which XML excludes.
-bool well_formed_utf8(std::string_view text)
-{
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t len = text.size();
-    for (std::size_t i = 0; i < len;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (len - i < n || s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < n; ++k) {
-            if (!continuation(s[i + k]))
-                return false;
-        }
-        if (c == 0xEF && s[i + 1] == 0xBF && s[i + 2] >= 0xBE)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 // One table row under construction: texts go in escaped, and one that XML
 // cannot carry spoils the row.
 class Cells {
@@ -120,7 +76,7 @@ public:
     void text(std::string_view value)
     {
         std::string escaped;
-        if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+        if (!xml_escape_checked(value, escaped))
             ok_ = false;
         cells_.push_back(std::move(escaped));
     }
@@ -198,7 +154,7 @@ bool set_text_var(utlib::Vedov &engine, const char *name, const char *text)
 {
     const std::string_view value = text != nullptr ? text : "";
     std::string escaped;
-    if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+    if (!xml_escape_checked(value, escaped))
         return false;
     engine.set_var(name, escaped);
     return true;
