@@ -159,4 +159,57 @@ TEST(ExportHostile, TemplateMarkupInValuesIsCopiedLiterally)
         expect_serials_read_back(w, 2, serials);
 }
 
+// The file at a generated key file's place may be the key of the container
+// an earlier run wrote at the same path. A generation that fails must leave
+// it as it was (a link stays the same link); one that succeeds replaces it
+// and leaves nothing else behind.
+TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
+{
+    const struct {
+        Writer writer;
+        unsigned type;
+    } cases[] = {
+        {Writer::pskc_draft, 1},   {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
+        {Writer::tokenxml, 2},     {Writer::tokenxml, 9},
+    };
+    for (const auto &c : cases) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(name_of(c.writer)) + ", type " + std::to_string(c.type) +
+                         (link ? ", a link" : ", a file"));
+            ScratchDir dir("export_hostile");
+            const std::string key = dir.path("tokens_KEY.bin");
+            const std::string target = dir.make_file("target", "what the link names", 0644);
+            if (link)
+                ASSERT_EQ(symlink("target", key.c_str()), 0);
+            else
+                dir.make_file("tokens_KEY.bin", "the key of an earlier container", 0640);
+            // The container cannot replace the directory at its path.
+            ASSERT_EQ(mkdir(dir.path("tokens").c_str(), 0700), 0);
+
+            EXPECT_NE(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            if (link) {
+                char named[64] = {};
+                EXPECT_EQ(readlink(key.c_str(), named, sizeof named - 1), 6);
+                EXPECT_STREQ(named, "target");
+            } else {
+                EXPECT_EQ(ScratchDir::content_of(key), "the key of an earlier container");
+                EXPECT_EQ(ScratchDir::mode_of(key), 0640u);
+            }
+            EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
+
+            ASSERT_EQ(rmdir(dir.path("tokens").c_str()), 0);
+            ASSERT_EQ(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            EXPECT_EQ(ScratchDir::mode_of(key), 0600u);
+            EXPECT_NE(ScratchDir::content_of(key), "the key of an earlier container");
+            EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
+            int rc = -1;
+            EXPECT_EQ(serials_read_back(c.writer, dir.path("tokens"), &rc),
+                      std::vector<std::string>{"S1"});
+            EXPECT_EQ(rc, KC_OK);
+        }
+    }
+}
+
 } // namespace
