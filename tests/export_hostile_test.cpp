@@ -212,4 +212,32 @@ TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
     }
 }
 
+// A tokenxml generation that fails hands its input back as it was: the
+// profile names it wrote into empty specids go again.
+TEST(ExportHostile, FailedTokenxmlGenerationLeavesTheInputAsItWas)
+{
+    const struct {
+        const char *what;
+        const char *container; // under the scratch directory
+        std::vector<std::string> serials;
+        int rc;
+    } cases[] = {
+        {"container is a directory", "sub", {"S1", "S2"}, KC_FILE_WRITE},
+        {"a later serial XML cannot carry", "c.xml", {"S1", "S\x01"}, KC_TEXT_UNWRITABLE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir("export_hostile");
+        ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0700), 0);
+        Tokens tokens(c.serials);
+        EXPECT_EQ(generate_tokenxml(dir.path(c.container).c_str(), 0, nullptr, &tokens.list, 0, 0,
+                                    100),
+                  c.rc);
+        for (const tokenxml_token *t : tokens.list) {
+            EXPECT_STREQ(t->spec.specid, "");
+            EXPECT_STREQ(t->seed, SECRET20);
+        }
+    }
+}
+
 } // namespace
