@@ -240,4 +240,30 @@ TEST(ExportHostile, FailedTokenxmlGenerationLeavesTheInputAsItWas)
     }
 }
 
+// A serial that fills the whole field is cut to the field's length, and a
+// character that the cut would split goes whole, as the writer does it.
+TEST(ExportHostile, TokenxmlSerialCutWithoutSplittingACharacter)
+{
+    const std::string a30(30, 'A'), a31(31, 'A'), a32(32, 'A');
+    const struct {
+        std::string given; // 33 bytes: no NUL
+        std::string written;
+    } cases[] = {
+        {a30 + "\xE2\x82\xAC", a30},
+        {a31 + "\xC3\xA9", a31},
+        {a32 + "B", a32},
+        {"\xE4\xB8\xAD" + a30, "\xE4\xB8\xAD" + std::string(29, 'A')},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.given.size(), sizeof tokenxml_token{}.sn);
+        ScratchDir dir("export_hostile");
+        const std::string path = dir.path("tokens.xml");
+        ASSERT_EQ(generate(Writer::tokenxml, path, 0, {c.given}), KC_OK) << c.written;
+        int rc = -1;
+        EXPECT_EQ(serials_read_back(Writer::tokenxml, path, &rc),
+                  std::vector<std::string>{c.written});
+        EXPECT_EQ(rc, KC_OK);
+    }
+}
+
 } // namespace

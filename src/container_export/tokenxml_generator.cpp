@@ -195,7 +195,8 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
         return nullptr;
 
     tokenxml_token *out = new_tokenxml_token();
-    std::memcpy(out->sn, input->sn, strnlen(input->sn, sizeof out->sn - 1));
+    const std::string_view sn = tokenxml_field_text(input->sn, sizeof input->sn);
+    std::memcpy(out->sn, sn.data(), sn.size());
     out->spec = written_block(input->spec, pair);
     key_spec *profile = find_key_spec(context->specs, name);
     if (profile == nullptr) {

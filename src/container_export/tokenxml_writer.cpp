@@ -190,6 +190,11 @@ bool set_protection_vars(utlib::Vedov &engine, const tokenxml_context *context,
 
 } // namespace
 
+std::string_view tokenxml_field_text(const char *field, std::size_t size)
+{
+    return fixed_text(field, size);
+}
+
 const char *tokenxml_cipher_name(int cipher_kind)
 {
     switch (cipher_kind) {
