@@ -12,6 +12,7 @@
 #include "container_import/tokenxml_records.h"
 #include "utlib/vedov.h"
 
+#include "pskc_output_checks.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,13 @@ void expect_serials_read_back(Writer w, unsigned type, const std::vector<std::st
     int rc = -1;
     EXPECT_EQ(serials_read_back(w, path, &rc), serials);
     EXPECT_EQ(rc, KC_OK);
+    // The peers' parser and schema check agree where they are installed.
+    if (tool_present("xmllint")) {
+        EXPECT_TRUE(xmllint_accepts(path));
+    }
+    if (w == Writer::pskc_rfc6030 && tool_present("pskctool")) {
+        EXPECT_TRUE(pskctool_accepts(path));
+    }
 }
 
 // A parser turns a tab or line break of an attribute value into a blank and
