@@ -7,7 +7,11 @@
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
 #include "utlib/files.h"
+#include "utlib/private_file.h"
 #include "utlib/strings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -108,9 +112,26 @@ void plain_secret::clear()
     bytes_.clear();
 }
 
+void generated_key_file::set_aside(const std::string &path)
+{
+    // Nothing there, or a directory, which no key file replaces. A file
+    // that cannot be linked (another owner's, or on a file system without
+    // links) is replaced as it would be without this.
+    struct stat info;
+    if (aside_.empty() && lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        link_aside(path, aside_);
+}
+
 generated_key_file::~generated_key_file()
 {
-    if (!kept_ && !path_.empty())
+    if (kept_ || path_.empty()) {
+        if (!aside_.empty())
+            unlink(aside_.c_str());
+        return;
+    }
+    // What lay at the place comes back in one step; should that fail, it
+    // stays under its second name rather than being lost.
+    if (aside_.empty() || rename(aside_.c_str(), path_.c_str()) != 0)
         remove_file(path_);
 }
 
@@ -176,6 +197,7 @@ int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *
                  : kc_protect_pbkdf2(key_path, p->cipher, name, nullptr, p);
     } else {
         const std::string file = kc_key_file_place(container_path, name);
+        made->set_aside(file);
         rc = psk ? kc_generate_psk_file(name, p->cipher, p, file.c_str())
                  : kc_generate_pbe(name, p->cipher, p, file.c_str());
         if (rc == KC_OK)

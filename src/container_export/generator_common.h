@@ -71,7 +71,9 @@ private:
 };
 
 // A key or password file a generator made: removed when this goes, unless
-// the container it belongs to was written (keep).
+// the container it belongs to was written (keep). What lay at its place
+// before (often the key of a container an earlier run wrote at the same
+// path) is set aside first and comes back unless the new file is kept.
 class generated_key_file {
 public:
     generated_key_file() = default;
@@ -79,11 +81,14 @@ public:
     generated_key_file &operator=(const generated_key_file &) = delete;
     ~generated_key_file();
 
+    // Before the file is made at path.
+    void set_aside(const std::string &path);
     void made(const std::string &path) { path_ = path; }
     void keep() { kept_ = true; }
 
 private:
     std::string path_;
+    std::string aside_; // a second link to what lay at the place
     bool kept_ = false;
 };
 

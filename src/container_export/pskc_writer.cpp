@@ -46,17 +46,17 @@ public:
         out_ += text;
         return *this;
     }
-    Block &text(std::string_view text)
+    Block &text(std::string_view text, bool in_attribute = false)
     {
         if (xml_chars_allowed(text))
-            out_ += xml_escape_value(text);
+            out_ += xml_escape_value(text, in_attribute);
         else
             ok_ = false;
         return *this;
     }
     Block &attr(const char *name, std::string_view value)
     {
-        raw(" ").raw(name).raw("=\"").text(value).raw("\"");
+        raw(" ").raw(name).raw("=\"").text(value, true).raw("\"");
         return *this;
     }
     Block &attr_if(const char *name, const char *value)

@@ -108,21 +108,41 @@ key_spec written_block(const key_spec &input, format_pair pair)
 }
 
 // One generation's context and the key or password file it made: both go
-// unless the container was written.
+// unless the container was written, and so do the profile names written
+// into the inputs' empty specids.
 class Generation {
 public:
     Generation() { new_tokenxml_context(&context_); }
     Generation(const Generation &) = delete;
     Generation &operator=(const Generation &) = delete;
-    ~Generation() { free_tokenxml_context(&context_); }
+    ~Generation()
+    {
+        if (!written_)
+            for (tokenxml_token *input : unnamed_)
+                std::memset(input->spec.specid, 0, sizeof input->spec.specid);
+        free_tokenxml_context(&context_);
+    }
 
     tokenxml_context *context() const { return context_; }
     generated_key_file *generated() { return &generated_; }
-    void written() { generated_.keep(); }
+    // An input about to be prepared; its specid is given back empty if it
+    // was empty and the container is not written.
+    void preparing(tokenxml_token *input)
+    {
+        if (input != nullptr && input->spec.specid[0] == '\0')
+            unnamed_.push_back(input);
+    }
+    void written()
+    {
+        generated_.keep();
+        written_ = true;
+    }
 
 private:
     tokenxml_context *context_ = nullptr;
     generated_key_file generated_;
+    std::vector<tokenxml_token *> unnamed_;
+    bool written_ = false;
 };
 
 } // namespace
@@ -175,7 +195,8 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
         return nullptr;
 
     tokenxml_token *out = new_tokenxml_token();
-    std::memcpy(out->sn, input->sn, strnlen(input->sn, sizeof out->sn - 1));
+    const std::string_view sn = tokenxml_field_text(input->sn, sizeof input->sn);
+    std::memcpy(out->sn, sn.data(), sn.size());
     out->spec = written_block(input->spec, pair);
     key_spec *profile = find_key_spec(context->specs, name);
     if (profile == nullptr) {
@@ -233,6 +254,7 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
 
     std::vector<tokenxml_token *> written;
     for (std::size_t i = start; i < tokens->size() && i - start < count; ++i) {
+        generation.preparing((*tokens)[i]);
         tokenxml_token *out = prepare_export_token(context, (*tokens)[i], &rc);
         if (rc != KC_OK)
             return rc;

@@ -73,10 +73,11 @@ public:
     bool ok() const { return ok_; }
     const std::vector<std::string> &cells() const { return cells_; }
 
-    void text(std::string_view value)
+    // in_attribute for a text the template puts into an attribute value.
+    void text(std::string_view value, bool in_attribute = false)
     {
         std::string escaped;
-        if (!xml_escape_checked(value, escaped))
+        if (!xml_escape_checked(value, escaped, in_attribute))
             ok_ = false;
         cells_.push_back(std::move(escaped));
     }
@@ -189,6 +190,11 @@ bool set_protection_vars(utlib::Vedov &engine, const tokenxml_context *context,
 
 } // namespace
 
+std::string_view tokenxml_field_text(const char *field, std::size_t size)
+{
+    return fixed_text(field, size);
+}
+
 const char *tokenxml_cipher_name(int cipher_kind)
 {
     switch (cipher_kind) {
@@ -213,7 +219,7 @@ int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
 {
     Cells row(KEY_SPEC_FIELD_COUNT);
     if (spec != nullptr)
-        row.text(fixed_text(spec->specid, sizeof spec->specid));
+        row.text(fixed_text(spec->specid, sizeof spec->specid), true);
     else
         row.empty(1);
     parameter_cells(spec, row);
@@ -237,10 +243,10 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
         format_iso8601_utc(token->death, death);
 
     Cells row(KEY_PACK_FIELD_COUNT);
-    row.text(fixed_text(token->sn, sizeof token->sn));
-    row.text(own_parameters ? std::string_view(NOSPEC) : specid);
+    row.text(fixed_text(token->sn, sizeof token->sn), true);
+    row.text(own_parameters ? std::string_view(NOSPEC) : specid, true);
     row.number(token->physicaltype);
-    row.text(cipher_name != nullptr ? cipher_name : "");
+    row.text(cipher_name != nullptr ? cipher_name : "", true);
     row.text(token->seed != nullptr ? token->seed : "");
     row.text(token->macvalue != nullptr ? token->macvalue : "");
     row.text(birth);
