@@ -122,7 +122,7 @@ void read_tokenxml(const input &in)
     tokenxml_token_list *imported = new_tokenxml_token_list();
     tokenxml_import_context run{};
     run.count = 0xFFFFFFFFu;
-    run.container_path = "/nonexistent/container.xml";
+    run.source.container_path = "/nonexistent/container.xml";
     run.output_list = imported;
     kc_reader_set_callback(
         reader,

@@ -5,13 +5,11 @@
 //   printf 'forged secret!' | openssl enc -des-ede3-cbc -nosalt -K <key> -iv 0001020304050607
 //   printf 'forged secret!' | openssl enc -aes-256-cbc -nosalt -K <key> -iv 000102...0f
 // with the initialisation vector put in front before base64.
-#include "hex_text.h"
 #include "pskc_test_files.h"
 #include "tokenxml_documents.h"
 
-#include "container_import/key_protection.h"
+#include "container_import/import_api.h"
 #include "container_import/pskc_documents.h"
-#include "container_import/pskc_values.h"
 #include "container_import/result_codes.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +17,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -150,43 +147,6 @@ TEST(ImportHostile, TokenxmlCipherWordOfTheValuesOwnSeed)
     expect_reads(cases, std::size(cases));
 }
 
-// Stands in for the import: loads the container key once, at the first
-// package, as the import does, then opens every key's Secret.
-struct OnceLoaded {
-    std::string key_file;
-    std::string private_key;
-    bool loaded = false;
-    int error = 0;
-    std::vector<std::string> secrets;
-};
-
-int open_package(void *user, key_container *kc, pskc_device *device)
-{
-    OnceLoaded *run = static_cast<OnceLoaded *>(user);
-    kc_protection *p = &kc->protection;
-    if (!run->loaded && p->mode == PROTECT_PSK) {
-        run->error = kc_read_psk_file(run->key_file.c_str(), p->cipher, nullptr, p);
-        if (run->error == KC_OK)
-            run->error = load_mac_key(kc);
-    } else if (!run->loaded && p->mode == PROTECT_PUBLIC_KEY) {
-        run->error = kc_load_private_key(run->private_key.c_str(), CIPHER_RSA_1_5, p, nullptr);
-    }
-    if (run->error != KC_OK)
-        return PACKAGE_STOP;
-    run->loaded = true;
-    for (const pskc_key *key : *device->keys) {
-        unsigned char *bytes = nullptr;
-        uint32_t len = 0;
-        const data_item *item = key->data->empty() ? nullptr : key->data->front();
-        run->error = fetch_data_value(DV_SECRET, kc, item, nullptr, nullptr, &bytes, &len);
-        run->secrets.push_back(to_hex(bytes, len));
-        std::free(bytes);
-        if (run->error != KC_OK)
-            return PACKAGE_STOP;
-    }
-    return 0;
-}
-
 std::string key_package(const char *id, const std::string &secret)
 {
     return "<KeyPackage><Key Id=\"" + std::string(id) +
@@ -231,43 +191,53 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
     const std::string rsa_key = "<EncryptionKey><ds:X509Data><ds:X509Certificate>" + certificate +
                                 "</ds:X509Certificate></ds:X509Data></EncryptionKey>\n";
     const std::string good = encrypted("aes128-cbc", aes128_under_psk);
-    const std::string forged = "666f726765642073656372657421";
+    const std::string private_key = keys_dir + "rsa-key.pem";
+    const char *forged = "666F726765642073656372657421";
     struct Case {
         const char *what;
         std::string body;
+        const char *key_path;
         int code;
-        std::size_t secrets; // opened before the read ended
+        std::size_t records; // imported before the read ended
+        const char *first;   // secret of the first record
     };
     const Case cases[] = {
         {"the same cipher for every package",
-         psk_key + key_package("1", good) + key_package("2", good), KC_OK, 2},
+         psk_key + key_package("1", good) + key_package("2", good), nullptr, KC_OK, 2, forged},
         {"a cipher with a longer key after the first package",
          psk_key + key_package("1", good) +
              key_package("2", encrypted("aes256-cbc", aes256_under_padded_psk)),
-         KC_BAD_ENC_METHOD, 1},
+         nullptr, KC_BAD_ENC_METHOD, 1, forged},
         {"a key name after a package under the private key",
          rsa_key + key_package("1", "<PlainValue>AAEC</PlainValue>") + psk_key +
              key_package("2", encrypted("aes128-cbc", aes128_under_zero_key)),
-         KC_NEST_ENCRYPTION_KEY, 1},
+         private_key.c_str(), KC_NEST_ENCRYPTION_KEY, 1, "000102"},
         {"a MAC method after the packages",
          psk_key + key_package("1", good) +
              "<MACMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#hmac-sha1\"/>\n",
-         KC_BAD_MAC_ALGORITHM, 1},
+         nullptr, KC_BAD_MAC_ALGORITHM, 1, forged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
-        OnceLoaded run;
-        run.key_file = pskc_data("rfc6030/Pre-shared-key");
-        run.private_key = keys_dir + "rsa-key.pem";
-        Container container;
+        dir.write("Pre-shared-key", file_text(pskc_data("rfc6030/Pre-shared-key")));
         const std::string path = dir.write("c.pskcxml", rfc6030_container(c.body));
-        EXPECT_EQ(read_pskc_file(path.c_str(), container.kc, open_package, &run), c.code);
-        EXPECT_EQ(run.error, KC_OK);
-        EXPECT_EQ(run.secrets.size(), c.secrets);
-        for (const std::string &secret : run.secrets)
-            EXPECT_TRUE(secret == forged || secret == "000102") << secret;
+        pskc_record_list *list = new_record_list();
+        EXPECT_EQ(import_key_file(path.c_str(), c.key_path, nullptr, list, 0, 0xFFFFFFFFu), c.code);
+        EXPECT_EQ(list->size(), c.records);
+        for (const pskc_record *r : *list)
+            EXPECT_STREQ(r->secret, r->serial[0] == '1' ? c.first : forged);
+        free_pskc_record_list(&list);
     }
+
+    // A first package without encrypted values names no cipher for a later
+    // one to differ from.
+    scratch_dir dir;
+    const std::string path = dir.write(
+        "c.pskcxml", rfc6030_container(rsa_key + key_package("1", "<PlainValue>AAEC</PlainValue>") +
+                                       key_package("2", encrypted("rsa-1_5", "AAEC"))));
+    Container container;
+    EXPECT_EQ(read_pskc_file_plain(path.c_str(), container.kc), KC_OK);
 }
 
 } // namespace

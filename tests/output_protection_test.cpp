@@ -528,13 +528,24 @@ TEST(XmlText, Escaping)
         {"plain", "plain"},
         {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
         {"&amp;", "&amp;amp;"},
-        {"caf\xc3\xa9 \t\n\r", "caf\xc3\xa9 \t\n\r"},
+        {"caf\xc3\xa9 \t\n\r", "caf\xc3\xa9 \t\n&#13;"},
         {"", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(xml_escape_value(c.text), c.escaped) << c.text;
         std::string out = "x";
         EXPECT_TRUE(xml_escape_checked(c.text, out));
+        EXPECT_EQ(out, c.escaped);
+    }
+    // A parser makes blanks of an attribute value's tabs and line breaks.
+    const Case attributes[] = {
+        {"a\tb\nc\rd\r\ne", "a&#9;b&#10;c&#13;d&#13;&#10;e"},
+        {"a b&\"", "a b&amp;&quot;"},
+    };
+    for (const Case &c : attributes) {
+        EXPECT_EQ(xml_escape_value(c.text, true), c.escaped) << c.text;
+        std::string out;
+        EXPECT_TRUE(xml_escape_checked(c.text, out, true));
         EXPECT_EQ(out, c.escaped);
     }
     struct Check {

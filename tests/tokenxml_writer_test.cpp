@@ -293,7 +293,7 @@ TEST(TokenxmlRows, TextsEscapedOrRefused)
     } cases[] = {
         {"a<b>&\"c'", KC_OK, "a&lt;b&gt;&amp;&quot;c&apos;"},
         {"\xE2\x82\xAC-1", KC_OK, "\xE2\x82\xAC-1"},
-        {"tab\tok", KC_OK, "tab\tok"},
+        {"tab\tok", KC_OK, "tab&#9;ok"},
         {"bell\x07", KC_TEXT_UNWRITABLE, nullptr},
         {"latin1-\xE9", KC_TEXT_UNWRITABLE, nullptr},
         {"overlong-\xC0\xAF", KC_TEXT_UNWRITABLE, nullptr},

@@ -39,9 +39,35 @@ lanes hex_values(lanes c)
     return (digit & (c - '0')) | (upper & (c - ('A' - 10))) | (lower & (c - ('a' - 10)));
 }
 
-char hex_digit(uint32_t nibble)
+// letter is 'a' or 'A'.
+char hex_digit(uint32_t nibble, uint32_t letter)
 {
-    return static_cast<char>(nibble + '0' + (mask_lt(9, nibble) & ('a' - '0' - 10)));
+    return static_cast<char>(nibble + '0' + (mask_lt(9, nibble) & (letter - '0' - 10)));
+}
+
+char *bytes_to_hex(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len,
+                   uint32_t letter)
+{
+    if (out_len == nullptr)
+        return out;
+    uint32_t cap = *out_len;
+    if (out == nullptr || cap == 0) {
+        *out_len = 0;
+        return out;
+    }
+    uint32_t k = cap / 2;
+    if (in == nullptr)
+        k = 0;
+    else if (k > in_len)
+        k = in_len;
+    for (uint32_t i = 0; i < k; i++) {
+        out[2 * i] = hex_digit(in[i] >> 4, letter);
+        out[2 * i + 1] = hex_digit(in[i] & 15u, letter);
+    }
+    uint32_t text_len = 2 * k < cap ? 2 * k : cap - 1;
+    out[text_len] = '\0';
+    *out_len = text_len;
+    return out;
 }
 
 } // namespace
@@ -80,24 +106,10 @@ uint8_t *hex_to_bin(const char *str, uint32_t str_len, uint8_t *out, uint32_t *o
 
 char *bin_to_hex(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len)
 {
-    if (out_len == nullptr)
-        return out;
-    uint32_t cap = *out_len;
-    if (out == nullptr || cap == 0) {
-        *out_len = 0;
-        return out;
-    }
-    uint32_t k = cap / 2;
-    if (in == nullptr)
-        k = 0;
-    else if (k > in_len)
-        k = in_len;
-    for (uint32_t i = 0; i < k; i++) {
-        out[2 * i] = hex_digit(in[i] >> 4);
-        out[2 * i + 1] = hex_digit(in[i] & 15u);
-    }
-    uint32_t text_len = 2 * k < cap ? 2 * k : cap - 1;
-    out[text_len] = '\0';
-    *out_len = text_len;
-    return out;
+    return bytes_to_hex(in, in_len, out, out_len, 'a');
+}
+
+char *bin_to_hex_upper(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len)
+{
+    return bytes_to_hex(in, in_len, out, out_len, 'A');
 }

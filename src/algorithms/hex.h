@@ -1,5 +1,5 @@
-// Hexadecimal text to bytes and bytes to lowercase hexadecimal text, bounded
-// by the caller's capacity and without validation.
+// Hexadecimal text to bytes and bytes to lowercase or uppercase hexadecimal
+// text, bounded by the caller's capacity and without validation.
 #ifndef VARNOK_ALGORITHMS_HEX_H
 #define VARNOK_ALGORITHMS_HEX_H
 
@@ -16,5 +16,8 @@ uint8_t *hex_to_bin(const char *str, uint32_t str_len, uint8_t *out, uint32_t *o
 // exactly, its last character gives way to the NUL.  Sets *out_len to the
 // text length and answers out.  A capacity of 0 writes nothing.
 char *bin_to_hex(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len);
+
+// bin_to_hex with uppercase letters.
+char *bin_to_hex_upper(const uint8_t *in, uint32_t in_len, char *out, uint32_t *out_len);
 
 #endif

@@ -1,17 +1,45 @@
 #include "container_export/generator_common.h"
 
+#include "algorithms/hex.h"
+#include "algorithms/secure_memory.h"
 #include "container_export/output_protection.h"
+#include "container_import/kc_base64.h"
+#include "container_import/key_files.h"
+#include "container_import/key_protection.h"
 #include "utlib/files.h"
+#include "utlib/private_file.h"
 #include "utlib/strings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-enum { RFC6030_MAC_KEY_LEN = 20 };
+enum { GENERATED_MAC_KEY_LEN = 20 };
+
+const generator_protection protection_types[] = {
+    {PROTECT_NONE, CIPHER_NONE},
+    {PROTECT_PSK, CIPHER_TRIPLEDES_CBC},
+    {PROTECT_PSK, CIPHER_AES128_CBC},
+    {PROTECT_PSK, CIPHER_AES192_CBC},
+    {PROTECT_PSK, CIPHER_AES256_CBC},
+    {PROTECT_PUBLIC_KEY, CIPHER_RSA_1_5},
+    {PROTECT_PASSWORD, CIPHER_TRIPLEDES_CBC},
+    {PROTECT_PASSWORD, CIPHER_AES128_CBC},
+    {PROTECT_PASSWORD, CIPHER_AES192_CBC},
+    {PROTECT_PASSWORD, CIPHER_AES256_CBC},
+};
+
+bool present(const char *text)
+{
+    return text != nullptr && text[0] != '\0';
+}
 
 bool digits_between(const std::string &s, std::size_t min, std::size_t max)
 {
@@ -19,6 +47,14 @@ bool digits_between(const std::string &s, std::size_t min, std::size_t max)
 }
 
 } // namespace
+
+bool find_generator_protection(unsigned type, generator_protection *out)
+{
+    if (type >= sizeof protection_types / sizeof protection_types[0])
+        return false;
+    *out = protection_types[type];
+    return true;
+}
 
 int check_pskc_version(const char *text)
 {
@@ -42,6 +78,63 @@ std::string key_file_name(const char *container_path)
     return name.substr(0, dot) + "_KEY.bin";
 }
 
+std::string protection_key_name(int mode, const char *container_path, const char *key_path)
+{
+    if (mode != PROTECT_PSK && mode != PROTECT_PASSWORD)
+        return std::string();
+    return present(key_path) ? base_name(key_path) : key_file_name(container_path);
+}
+
+bool plain_secret::from_hex(const char *text)
+{
+    clear();
+    const std::size_t digits = text != nullptr ? std::strlen(text) : 0;
+    if (digits == 0 || digits / 2 >= static_cast<std::size_t>(INT_MAX))
+        return false;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
+            return false;
+    }
+    bytes_.resize((digits + 1) / 2);
+    uint32_t pairs = static_cast<uint32_t>(digits / 2);
+    hex_to_bin(text, static_cast<uint32_t>(digits), bytes_.data(), &pairs);
+    if (digits % 2 != 0) {
+        const char last[2] = {'0', text[digits - 1]};
+        uint32_t one = 1;
+        hex_to_bin(last, sizeof last, bytes_.data() + pairs, &one);
+    }
+    return true;
+}
+
+void plain_secret::clear()
+{
+    secure_wipe(bytes_.data(), bytes_.size());
+    bytes_.clear();
+}
+
+void generated_key_file::set_aside(const std::string &path)
+{
+    // Nothing there, or a directory, which no key file replaces. A file
+    // that cannot be linked (another owner's, or on a file system without
+    // links) is replaced as it would be without this.
+    struct stat info;
+    if (aside_.empty() && lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        link_aside(path, aside_);
+}
+
+generated_key_file::~generated_key_file()
+{
+    if (kept_ || path_.empty()) {
+        if (!aside_.empty())
+            unlink(aside_.c_str());
+        return;
+    }
+    // What lay at the place comes back in one step; should that fail, it
+    // stays under its second name rather than being lost.
+    if (aside_.empty() || rename(aside_.c_str(), path_.c_str()) != 0)
+        remove_file(path_);
+}
+
 char *format_iso8601_utc(std::time_t seconds, char *buf)
 {
     struct tm t {};
@@ -60,17 +153,21 @@ int setup_mac_key(key_container *kc, int rfc6030)
 {
     if (kc == nullptr)
         return KC_NO_RECORD;
-    kc_protection *p = &kc->protection;
+    return set_value_mac_key(&kc->protection, rfc6030, &kc->mac_key_cipher_text);
+}
+
+int set_value_mac_key(kc_protection *p, int generate, char **cipher_text)
+{
     if (p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD)
         return KC_MAC_MISMATCH;
-    if (rfc6030 != 0) {
-        char *cipher_text = nullptr;
-        p->mac_key_len = RFC6030_MAC_KEY_LEN;
-        const int rc = kc_generate_mac_key(p, p->mac_key, &p->mac_key_len, &cipher_text);
+    if (generate != 0) {
+        char *made = nullptr;
+        p->mac_key_len = GENERATED_MAC_KEY_LEN;
+        const int rc = kc_generate_mac_key(p, p->mac_key, &p->mac_key_len, &made);
         if (rc != KC_OK)
             return rc;
-        std::free(kc->mac_key_cipher_text);
-        kc->mac_key_cipher_text = cipher_text;
+        std::free(*cipher_text);
+        *cipher_text = made;
         return KC_OK;
     }
     const int key_len = cipher_key_length(p->cipher);
@@ -79,4 +176,62 @@ int setup_mac_key(key_container *kc, int rfc6030)
     std::memcpy(p->mac_key, p->key, static_cast<std::size_t>(key_len));
     p->mac_key_len = static_cast<uint32_t>(key_len);
     return KC_OK;
+}
+
+int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *container_path,
+                      const char *key_path, const std::string &key_name, int generate,
+                      generated_key_file *made)
+{
+    switch (p->mode) {
+    case PROTECT_NONE: return KC_OK;
+    case PROTECT_PUBLIC_KEY: return kc_load_certificate(key_path, CIPHER_RSA_1_5, p);
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD: break;
+    default: return KC_MODE_UNSUPPORTED;
+    }
+    const bool psk = p->mode == PROTECT_PSK;
+    const char *name = key_name.c_str();
+    int rc;
+    if (present(key_path)) {
+        rc = psk ? kc_read_psk_file(key_path, p->cipher, name, p)
+                 : kc_protect_pbkdf2(key_path, p->cipher, name, nullptr, p);
+    } else {
+        const std::string file = kc_key_file_place(container_path, name);
+        made->set_aside(file);
+        rc = psk ? kc_generate_psk_file(name, p->cipher, p, file.c_str())
+                 : kc_generate_pbe(name, p->cipher, p, file.c_str());
+        if (rc == KC_OK)
+            made->made(file);
+    }
+    return rc != KC_OK ? rc : set_value_mac_key(p, generate, mac_key_cipher_text);
+}
+
+int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_over_cipher,
+                        char **text, char **mac)
+{
+    switch (p->mode) {
+    case PROTECT_NONE:
+        *text = base64_encode_lines(secret.data(), secret.len());
+        return *text != nullptr ? KC_OK : KC_BASE64_ENCODE;
+    case PROTECT_PUBLIC_KEY: return kc_rsa_encrypt_b64(p, secret.data(), secret.len(), text);
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD: break;
+    default: return KC_MODE_UNSUPPORTED;
+    }
+    int rc = kc_encrypt_value(p, secret.data(), secret.len(), text);
+    if (rc != KC_OK)
+        return rc;
+    const int key_len = static_cast<int>(p->mac_key_len);
+    if (!mac_over_cipher)
+        return value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, secret.data(), secret.len(),
+                                 mac);
+    uint32_t cipher_len = 0;
+    unsigned char *cipher =
+        base64_decode_text(*text, static_cast<int>(std::strlen(*text)), &cipher_len);
+    if (cipher == nullptr)
+        return KC_BAD_CIPHER_TEXT;
+    rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher, static_cast<int>(cipher_len),
+                           mac);
+    std::free(cipher);
+    return rc;
 }

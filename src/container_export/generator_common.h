@@ -1,7 +1,8 @@
-// Rules that the container generators and writers share: which container
-// versions can be written, the name of a key or password file a generator
-// makes itself, the UTC time text of written containers, and the value-MAC
-// key of a protected container.
+// Rules that the container generators and writers share: the generator
+// protection types, which container versions can be written, the plain
+// bytes of a record's secret, the key or password file a generator uses or
+// makes itself, the UTC time text of written containers, the value-MAC key
+// of a protected container and the protected form of a secret.
 #ifndef VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 #define VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 
@@ -11,11 +12,24 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // The answer of every writer for a text that XML cannot carry (a control
 // character other than tab, line feed and carriage return): the document
 // is refused before any file is touched.
 inline constexpr int KC_TEXT_UNWRITABLE = KC_BAD_KEY;
+
+// The protection mode and cipher kind of a generator protection type.
+struct generator_protection {
+    int32_t mode;
+    int32_t cipher;
+};
+
+// Generator protection types 0 to 9: 0 none; 1-4 a pre-shared key with
+// tripledes-cbc, aes128-cbc, aes192-cbc, aes256-cbc; 5 the RSA key of a
+// certificate; 6-9 a password (PBKDF2) with the same four ciphers. True with
+// *out set, false for type 10 and above.
+bool find_generator_protection(unsigned type, generator_protection *out);
 
 // 0 when text (NULL counts as empty) is a version that can be written: 3 to
 // 6 characters, split at '.' with empty pieces dropped into exactly two
@@ -28,6 +42,55 @@ int check_pskc_version(const char *text);
 // "VELTRAX_OTP_KC_KEY.bin" when that '.' is the name's first character.
 // The file lives beside the container (kc_key_file_place).
 std::string key_file_name(const char *container_path);
+
+// The key name a container of mode names: the file-name part of key_path
+// when one is given (not NULL or empty), else key_file_name(container_path);
+// empty for modes other than 1 and 2, which have no key file.
+std::string protection_key_name(int mode, const char *container_path, const char *key_path);
+
+// The plain bytes of a record's secret, wiped when they go.
+class plain_secret {
+public:
+    plain_secret() = default;
+    plain_secret(const plain_secret &) = delete;
+    plain_secret &operator=(const plain_secret &) = delete;
+    ~plain_secret() { clear(); }
+
+    // The bytes of a hexadecimal text, two digits a byte in either case and
+    // an odd last digit a byte of its own ("abc" gives AB 0C). False, with
+    // nothing kept, for a NULL or empty text, one whose byte count an int
+    // cannot hold, or any character that is not a hexadecimal digit.
+    bool from_hex(const char *text);
+    void clear();
+
+    const unsigned char *data() const { return bytes_.data(); }
+    int len() const { return static_cast<int>(bytes_.size()); }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+// A key or password file a generator made: removed when this goes, unless
+// the container it belongs to was written (keep). What lay at its place
+// before (often the key of a container an earlier run wrote at the same
+// path) is set aside first and comes back unless the new file is kept.
+class generated_key_file {
+public:
+    generated_key_file() = default;
+    generated_key_file(const generated_key_file &) = delete;
+    generated_key_file &operator=(const generated_key_file &) = delete;
+    ~generated_key_file();
+
+    // Before the file is made at path.
+    void set_aside(const std::string &path);
+    void made(const std::string &path) { path_ = path; }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    std::string aside_; // a second link to what lay at the place
+    bool kept_ = false;
+};
 
 // Room for a time text: 20 characters and the NUL.
 enum { ISO8601_UTC_SIZE = 21 };
@@ -43,5 +106,32 @@ char *format_iso8601_utc(std::time_t seconds, char *buf);
 // key becomes the container's MAC-key cipher text (codes of
 // kc_generate_mac_key); for draft output a copy of the container key.
 int setup_mac_key(key_container *kc, int rfc6030);
+
+// The value-MAC key of protection record p under modes 1 and 2 (any other
+// mode answers KC_MAC_MISMATCH): with generate non-zero a random 20-byte key
+// whose encryption under the container key replaces *cipher_text (codes of
+// kc_generate_mac_key); with zero a copy of the container key, *cipher_text
+// untouched.
+int set_value_mac_key(kc_protection *p, int generate, char **cipher_text);
+
+// The key material of p's mode, which is set: nothing for mode 0; the
+// certificate at key_path for mode 3; for modes 1 and 2 the key or password
+// file at key_path, or a new one named key_name (protection_key_name) made
+// beside container_path and handed to *made, then the value-MAC key
+// (set_value_mac_key with generate, into *mac_key_cipher_text).
+// KC_MODE_UNSUPPORTED for another mode, else the codes of those steps.
+int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *container_path,
+                      const char *key_path, const std::string &key_name, int generate,
+                      generated_key_file *made);
+
+// The text of a secret as a container carries it under p: base64 of the
+// bytes (mode 0), RSA PKCS#1 v1.5 (mode 3), or the CBC text with its value
+// MAC (HMAC-SHA1) in *mac for modes 1 and 2: over initialisation vector and
+// cipher text when mac_over_cipher (the container carries a MAC key of its
+// own), else over the plain bytes. KC_MODE_UNSUPPORTED for another mode,
+// else the codes of the encryption and the MAC; *text is set as soon as the
+// secret is encrypted.
+int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_over_cipher,
+                        char **text, char **mac);
 
 #endif

@@ -137,12 +137,14 @@ const data_item *first_item(const data_list *list)
 }
 
 // Escaped texts for the engine; one that XML cannot carry spoils them all.
+// A text that the template also puts into an attribute value goes in
+// escaped for one.
 class Escaper {
 public:
-    std::string operator()(const char *text)
+    std::string operator()(const char *text, bool in_attribute = false)
     {
         std::string out;
-        if (text != nullptr && !xml_escape_checked(text, out))
+        if (text != nullptr && !xml_escape_checked(text, out, in_attribute))
             ok_ = false;
         return out;
     }
@@ -192,7 +194,7 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
 
     const std::string cells[] = {
         esc(present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER),
-        esc(sn),
+        esc(sn, true),
         std::to_string(key->algorithm_kind),
         std::to_string(key->usage.response.length),
         esc(secret),

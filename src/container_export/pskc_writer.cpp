@@ -4,6 +4,7 @@
 #include "container_export/generator_common.h"
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
+#include "engine/memory.h"
 #include "utlib/private_file.h"
 
 #include <cerrno>
@@ -45,17 +46,17 @@ public:
         out_ += text;
         return *this;
     }
-    Block &text(std::string_view text)
+    Block &text(std::string_view text, bool in_attribute = false)
     {
         if (xml_chars_allowed(text))
-            out_ += xml_escape_value(text);
+            out_ += xml_escape_value(text, in_attribute);
         else
             ok_ = false;
         return *this;
     }
     Block &attr(const char *name, std::string_view value)
     {
-        raw(" ").raw(name).raw("=\"").text(value).raw("\"");
+        raw(" ").raw(name).raw("=\"").text(value, true).raw("\"");
         return *this;
     }
     Block &attr_if(const char *name, const char *value)
@@ -622,11 +623,8 @@ void drop_inherited_key_fields(data_value *key_value, const data_value *profile_
     if (key_value == nullptr || profile_value == nullptr ||
         key_value->encrypted != profile_value->encrypted)
         return;
-    if (same_text(key_value->value, profile_value->value)) {
-        secure_wipe(key_value->value, std::strlen(key_value->value));
-        std::free(key_value->value);
-        key_value->value = nullptr;
-    }
+    if (same_text(key_value->value, profile_value->value))
+        free_wiped_text(&key_value->value);
     if (same_text(key_value->value_mac, profile_value->value_mac)) {
         std::free(key_value->value_mac);
         key_value->value_mac = nullptr;

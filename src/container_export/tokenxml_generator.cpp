@@ -1,16 +1,10 @@
 #include "container_export/tokenxml_generator.h"
 
-#include "algorithms/secure_memory.h"
-#include "container_export/output_protection.h"
 #include "container_export/tokenxml_writer.h"
-#include "container_import/kc_base64.h"
-#include "container_import/key_files.h"
-#include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
-#include "utlib/files.h"
+#include "engine/memory.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,26 +12,7 @@
 
 namespace {
 
-enum { GENERATED_MAC_KEY_LEN = 20, DEFAULT_OTP_LEN = 6 };
-
-struct protection_type_row {
-    int32_t mode;
-    int32_t cipher;
-};
-
-// Generator protection types 0 to 9.
-constexpr protection_type_row protection_types[] = {
-    {PROTECT_NONE, CIPHER_NONE},
-    {PROTECT_PSK, CIPHER_TRIPLEDES_CBC},
-    {PROTECT_PSK, CIPHER_AES128_CBC},
-    {PROTECT_PSK, CIPHER_AES192_CBC},
-    {PROTECT_PSK, CIPHER_AES256_CBC},
-    {PROTECT_PUBLIC_KEY, CIPHER_RSA_1_5},
-    {PROTECT_PASSWORD, CIPHER_TRIPLEDES_CBC},
-    {PROTECT_PASSWORD, CIPHER_AES128_CBC},
-    {PROTECT_PASSWORD, CIPHER_AES192_CBC},
-    {PROTECT_PASSWORD, CIPHER_AES256_CBC},
-};
+enum { DEFAULT_OTP_LEN = 6 };
 
 struct profile_names {
     uint32_t kind;
@@ -88,63 +63,6 @@ const std::map<uint32_t, format_pair> &format_pairs()
     return pairs;
 }
 
-// Secret bytes, wiped and released with the scope.
-class SecretBytes {
-public:
-    SecretBytes() = default;
-    SecretBytes(const SecretBytes &) = delete;
-    SecretBytes &operator=(const SecretBytes &) = delete;
-    ~SecretBytes()
-    {
-        if (data_ != nullptr) {
-            secure_wipe(data_, len_);
-            std::free(data_);
-        }
-    }
-
-    unsigned char *data() const { return data_; }
-    int len() const { return static_cast<int>(len_); }
-
-    // The bytes of a hexadecimal text, two digits a byte (an odd last digit
-    // is a byte by itself); false for an empty text, one too long, or any
-    // character that is not a hexadecimal digit.
-    bool from_hex(const char *text)
-    {
-        const std::size_t digits = text != nullptr ? std::strlen(text) : 0;
-        if (digits == 0 || digits / 2 >= static_cast<std::size_t>(INT_MAX))
-            return false;
-        for (std::size_t i = 0; i < digits; ++i) {
-            if (nibble(text[i]) < 0)
-                return false;
-        }
-        len_ = (digits + 1) / 2;
-        data_ = static_cast<unsigned char *>(std::malloc(len_));
-        if (data_ == nullptr)
-            std::abort();
-        for (std::size_t i = 0; i < len_; ++i) {
-            const int high = nibble(text[2 * i]);
-            data_[i] = static_cast<unsigned char>(
-                2 * i + 1 < digits ? high << 4 | nibble(text[2 * i + 1]) : high);
-        }
-        return true;
-    }
-
-private:
-    static int nibble(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    unsigned char *data_ = nullptr;
-    std::size_t len_ = 0;
-};
-
 void set_text(char *field, std::size_t size, const char *text)
 {
     std::memset(field, 0, size);
@@ -189,82 +107,9 @@ key_spec written_block(const key_spec &input, format_pair pair)
     return block;
 }
 
-// The output token's seed and value MAC under the context's protection.
-int protect_secret(tokenxml_context *context, const SecretBytes &secret, tokenxml_token *out)
-{
-    kc_protection *p = &context->protection;
-    switch (p->mode) {
-    case PROTECT_NONE:
-        out->seed = base64_encode_lines(secret.data(), secret.len());
-        return out->seed != nullptr ? KC_OK : KC_BASE64_ENCODE;
-    case PROTECT_PUBLIC_KEY: return kc_rsa_encrypt_b64(p, secret.data(), secret.len(), &out->seed);
-    case PROTECT_PSK:
-    case PROTECT_PASSWORD: break;
-    default: return KC_MODE_UNSUPPORTED;
-    }
-    int rc = kc_encrypt_value(p, secret.data(), secret.len(), &out->seed);
-    if (rc != KC_OK)
-        return rc;
-    const int key_len = static_cast<int>(p->mac_key_len);
-    if (context->mackey == nullptr)
-        return value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, secret.data(), secret.len(),
-                                 &out->macvalue);
-    // With a MAC key of its own the container's MACs cover IV and cipher text.
-    uint32_t cipher_len = 0;
-    unsigned char *cipher =
-        base64_decode_text(out->seed, static_cast<int>(std::strlen(out->seed)), &cipher_len);
-    if (cipher == nullptr)
-        return KC_BAD_CIPHER_TEXT;
-    rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher, static_cast<int>(cipher_len),
-                           &out->macvalue);
-    std::free(cipher);
-    return rc;
-}
-
-// Key material of the protection mode: the named file, or a key or
-// password file made beside the container (its path then in *generated).
-int set_up_protection(tokenxml_context *context, const char *out_path, const char *key_path,
-                      int with_mac_key, std::string *generated)
-{
-    kc_protection *p = &context->protection;
-    const bool named = key_path != nullptr && key_path[0] != '\0';
-    int rc;
-    switch (p->mode) {
-    case PROTECT_NONE: return KC_OK;
-    case PROTECT_PUBLIC_KEY: return kc_load_certificate(key_path, CIPHER_RSA_1_5, p);
-    case PROTECT_PSK:
-    case PROTECT_PASSWORD: break;
-    default: return KC_MODE_UNSUPPORTED;
-    }
-    const bool psk = p->mode == PROTECT_PSK;
-    if (named) {
-        const std::string name = base_name(key_path);
-        rc = psk ? kc_read_psk_file(key_path, p->cipher, name.c_str(), p)
-                 : kc_protect_pbkdf2(key_path, p->cipher, name.c_str(), nullptr, p);
-    } else {
-        const std::string name = key_file_name(out_path);
-        const std::string path = kc_key_file_place(out_path, name.c_str());
-        rc = psk ? kc_generate_psk_file(name.c_str(), p->cipher, p, path.c_str())
-                 : kc_generate_pbe(name.c_str(), p->cipher, p, path.c_str());
-        if (rc == KC_OK)
-            *generated = path;
-    }
-    if (rc != KC_OK)
-        return rc;
-    return setup_mac_key(context, with_mac_key);
-}
-
-void release_text(char **text)
-{
-    if (*text == nullptr)
-        return;
-    secure_wipe(*text, std::strlen(*text));
-    std::free(*text);
-    *text = nullptr;
-}
-
 // One generation's context and the key or password file it made: both go
-// unless the container was written.
+// unless the container was written, and so do the profile names written
+// into the inputs' empty specids.
 class Generation {
 public:
     Generation() { new_tokenxml_context(&context_); }
@@ -272,18 +117,31 @@ public:
     Generation &operator=(const Generation &) = delete;
     ~Generation()
     {
-        if (!written_ && !generated_.empty())
-            remove_file(generated_);
+        if (!written_)
+            for (tokenxml_token *input : unnamed_)
+                std::memset(input->spec.specid, 0, sizeof input->spec.specid);
         free_tokenxml_context(&context_);
     }
 
     tokenxml_context *context() const { return context_; }
-    std::string *generated() { return &generated_; }
-    void written() { written_ = true; }
+    generated_key_file *generated() { return &generated_; }
+    // An input about to be prepared; its specid is given back empty if it
+    // was empty and the container is not written.
+    void preparing(tokenxml_token *input)
+    {
+        if (input != nullptr && input->spec.specid[0] == '\0')
+            unnamed_.push_back(input);
+    }
+    void written()
+    {
+        generated_.keep();
+        written_ = true;
+    }
 
 private:
     tokenxml_context *context_ = nullptr;
-    std::string generated_;
+    generated_key_file generated_;
+    std::vector<tokenxml_token *> unnamed_;
     bool written_ = false;
 };
 
@@ -313,27 +171,12 @@ int setup_mac_key(tokenxml_context *context, int with_mac_key)
 {
     if (context == nullptr)
         return KC_NO_RECORD;
-    kc_protection *p = &context->protection;
-    if (p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD)
-        return KC_MAC_MISMATCH;
-    if (with_mac_key != 0) {
-        char *cipher_text = nullptr;
-        p->mac_key_len = GENERATED_MAC_KEY_LEN;
-        const int rc = kc_generate_mac_key(p, p->mac_key, &p->mac_key_len, &cipher_text);
-        if (rc != KC_OK)
-            return rc;
+    const int rc = set_value_mac_key(&context->protection, with_mac_key, &context->mackey);
+    if (rc == KC_OK && with_mac_key == 0) {
         std::free(context->mackey);
-        context->mackey = cipher_text;
-        return KC_OK;
+        context->mackey = nullptr;
     }
-    const int key_len = cipher_key_length(p->cipher);
-    if (key_len <= 0)
-        return KC_CIPHER_UNSUITED;
-    std::memcpy(p->mac_key, p->key, static_cast<std::size_t>(key_len));
-    p->mac_key_len = static_cast<uint32_t>(key_len);
-    std::free(context->mackey);
-    context->mackey = nullptr;
-    return KC_OK;
+    return rc;
 }
 
 tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *input, int *error)
@@ -346,13 +189,14 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
     const int32_t otp_len = input->spec.otplen != 0 ? input->spec.otplen : DEFAULT_OTP_LEN;
     const char *name = tokenxml_profile_name(kind, otp_len);
     format_pair pair{};
-    SecretBytes secret;
+    plain_secret secret;
     if (name == nullptr || !tokenxml_format_pair(kind, &pair.tokentype, &pair.algid) ||
         !secret.from_hex(input->seed))
         return nullptr;
 
     tokenxml_token *out = new_tokenxml_token();
-    std::memcpy(out->sn, input->sn, strnlen(input->sn, sizeof out->sn - 1));
+    const std::string_view sn = tokenxml_field_text(input->sn, sizeof input->sn);
+    std::memcpy(out->sn, sn.data(), sn.size());
     out->spec = written_block(input->spec, pair);
     key_spec *profile = find_key_spec(context->specs, name);
     if (profile == nullptr) {
@@ -367,7 +211,8 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
     if (same_parameters(*profile, out->spec))
         set_text(out->spec.specid, sizeof out->spec.specid, name);
 
-    const int rc = protect_secret(context, secret, out);
+    const int rc = protect_secret_text(&context->protection, secret, context->mackey != nullptr,
+                                       &out->seed, &out->macvalue);
     if (rc != KC_OK) {
         free_tokenxml_token(&out);
         if (error != nullptr)
@@ -391,9 +236,9 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return KC_OK;
     if (out_path == nullptr || out_path[0] == '\0')
         return KC_NO_PATH;
-    if (protection_type >= sizeof protection_types / sizeof protection_types[0])
+    generator_protection type{};
+    if (!find_generator_protection(protection_type, &type))
         return KC_CIPHER_UNSUITED;
-    const protection_type_row type = protection_types[protection_type];
     if (type.mode == PROTECT_PUBLIC_KEY && (key_path == nullptr || key_path[0] == '\0'))
         return KC_KEY_FILE_UNNAMED;
 
@@ -401,12 +246,15 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
     tokenxml_context *context = generation.context();
     context->protection.mode = type.mode;
     context->protection.cipher = type.cipher;
-    int rc = set_up_protection(context, out_path, key_path, with_mac_key, generation.generated());
+    int rc = set_up_protection(&context->protection, &context->mackey, out_path, key_path,
+                               protection_key_name(type.mode, out_path, key_path), with_mac_key,
+                               generation.generated());
     if (rc != KC_OK)
         return rc;
 
     std::vector<tokenxml_token *> written;
     for (std::size_t i = start; i < tokens->size() && i - start < count; ++i) {
+        generation.preparing((*tokens)[i]);
         tokenxml_token *out = prepare_export_token(context, (*tokens)[i], &rc);
         if (rc != KC_OK)
             return rc;
@@ -420,8 +268,8 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return rc;
     generation.written();
     for (tokenxml_token *token : written) {
-        release_text(&token->seed);
-        release_text(&token->macvalue);
+        free_wiped_text(&token->seed);
+        free_wiped_text(&token->macvalue);
     }
     return KC_OK;
 }

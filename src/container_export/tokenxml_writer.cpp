@@ -56,50 +56,6 @@ std::string_view fixed_text(const char *field, std::size_t size)
                                                              : text.substr(0, n);
 }
 
-// True when text is well-formed UTF-8 (no overlong forms, surrogates or
-// values above U+10FFFF) without U+FFFE and U+FFFF, which XML excludes.
-bool well_formed_utf8(std::string_view text)
-{
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t len = text.size();
-    for (std::size_t i = 0; i < len;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (len - i < n || s[i + 1] < low || s[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < n; ++k) {
-            if (!continuation(s[i + k]))
-                return false;
-        }
-        if (c == 0xEF && s[i + 1] == 0xBF && s[i + 2] >= 0xBE)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 // One table row under construction: texts go in escaped, and one that XML
 // cannot carry spoils the row.
 class Cells {
@@ -117,10 +73,11 @@ public:
     bool ok() const { return ok_; }
     const std::vector<std::string> &cells() const { return cells_; }
 
-    void text(std::string_view value)
+    // in_attribute for a text the template puts into an attribute value.
+    void text(std::string_view value, bool in_attribute = false)
     {
         std::string escaped;
-        if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+        if (!xml_escape_checked(value, escaped, in_attribute))
             ok_ = false;
         cells_.push_back(std::move(escaped));
     }
@@ -198,7 +155,7 @@ bool set_text_var(utlib::Vedov &engine, const char *name, const char *text)
 {
     const std::string_view value = text != nullptr ? text : "";
     std::string escaped;
-    if (!well_formed_utf8(value) || !xml_escape_checked(value, escaped))
+    if (!xml_escape_checked(value, escaped))
         return false;
     engine.set_var(name, escaped);
     return true;
@@ -233,6 +190,11 @@ bool set_protection_vars(utlib::Vedov &engine, const tokenxml_context *context,
 
 } // namespace
 
+std::string_view tokenxml_field_text(const char *field, std::size_t size)
+{
+    return fixed_text(field, size);
+}
+
 const char *tokenxml_cipher_name(int cipher_kind)
 {
     switch (cipher_kind) {
@@ -257,7 +219,7 @@ int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
 {
     Cells row(KEY_SPEC_FIELD_COUNT);
     if (spec != nullptr)
-        row.text(fixed_text(spec->specid, sizeof spec->specid));
+        row.text(fixed_text(spec->specid, sizeof spec->specid), true);
     else
         row.empty(1);
     parameter_cells(spec, row);
@@ -281,10 +243,10 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
         format_iso8601_utc(token->death, death);
 
     Cells row(KEY_PACK_FIELD_COUNT);
-    row.text(fixed_text(token->sn, sizeof token->sn));
-    row.text(own_parameters ? std::string_view(NOSPEC) : specid);
+    row.text(fixed_text(token->sn, sizeof token->sn), true);
+    row.text(own_parameters ? std::string_view(NOSPEC) : specid, true);
     row.number(token->physicaltype);
-    row.text(cipher_name != nullptr ? cipher_name : "");
+    row.text(cipher_name != nullptr ? cipher_name : "", true);
     row.text(token->seed != nullptr ? token->seed : "");
     row.text(token->macvalue != nullptr ? token->macvalue : "");
     row.text(birth);

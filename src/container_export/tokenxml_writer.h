@@ -15,6 +15,7 @@
 #include "utlib/vedov.h"
 
 #include <cstddef>
+#include <string_view>
 
 // The template text (99 lines, each ending in a line feed).
 extern const char tokenxml_template[];
@@ -25,6 +26,10 @@ inline constexpr std::size_t KEY_SPEC_FIELD_COUNT = 29;
 inline constexpr std::size_t KEY_PACK_FIELD_COUNT = 37;
 extern const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT];
 extern const char *const key_pack_fields[KEY_PACK_FIELD_COUNT];
+
+// The text of a fixed field of size bytes (its NUL may be missing), cut to
+// size - 1 bytes; a UTF-8 sequence that the cut would split goes whole.
+std::string_view tokenxml_field_text(const char *field, std::size_t size);
 
 // The cipher word of a cipher kind: "plain" for 0 and for any kind without
 // a word of its own.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-std::string xml_escape_value(std::string_view text)
+std::string xml_escape_value(std::string_view text, bool in_attribute)
 {
     std::string out;
     out.reserve(text.size());
@@ -22,6 +22,15 @@ std::string xml_escape_value(std::string_view text)
             break;
         case '\'':
             out += "&apos;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\t':
+            out += in_attribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += in_attribute ? "&#10;" : "\n";
             break;
         default:
             out += c;
@@ -74,10 +83,10 @@ bool xml_chars_allowed(std::string_view text)
     return true;
 }
 
-bool xml_escape_checked(std::string_view text, std::string &out)
+bool xml_escape_checked(std::string_view text, std::string &out, bool in_attribute)
 {
     if (!xml_chars_allowed(text))
         return false;
-    out = xml_escape_value(text);
+    out = xml_escape_value(text, in_attribute);
     return true;
 }

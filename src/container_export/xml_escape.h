@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
-// text with & < > " ' as entities (&amp; &lt; &gt; &quot; &apos;), fit for
-// element text and for attribute values in either quotes. Other bytes stay
-// as they are.
-std::string xml_escape_value(std::string_view text);
+// text with & < > " ' as entities (&amp; &lt; &gt; &quot; &apos;) and a
+// carriage return as &#13;, fit for element text and for attribute values
+// in either quotes. A parser reads a literal carriage return as a line feed,
+// and in an attribute value a literal tab or line feed as a blank, so an
+// attribute value (in_attribute) gets those as &#9; and &#10; too. Other
+// bytes stay as they are.
+std::string xml_escape_value(std::string_view text, bool in_attribute = false);
 
 // False when text is not UTF-8 that XML 1.0 can carry: a control byte below
 // 0x20 other than tab, line feed and carriage return, a malformed or
@@ -19,6 +22,6 @@ bool xml_chars_allowed(std::string_view text);
 
 // xml_escape_value into out when xml_chars_allowed; false (out untouched)
 // otherwise.
-bool xml_escape_checked(std::string_view text, std::string &out);
+bool xml_escape_checked(std::string_view text, std::string &out, bool in_attribute = false);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include "algorithms/secure_memory.h"
 #include "container_import/import_conversion.h"
-#include "container_import/key_files.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/pskc_documents.h"
@@ -25,17 +24,6 @@ int fail(pskc_import_context *ctx, int code)
     return -1;
 }
 
-// The key or password file of modes 1 and 2: the caller's path as given,
-// else the file the container names, beside it.
-int key_file_path(const pskc_import_context *ctx, const key_container *kc, std::string &path)
-{
-    if (ctx->key_path != nullptr && ctx->key_path[0] != '\0') {
-        path = ctx->key_path;
-        return KC_OK;
-    }
-    return kc_document_key_file(ctx->container_path, kc->protection.key_name, &path);
-}
-
 // The container key (and the value-MAC key of modes 1 and 2), once per run
 // and only when values are to be opened with it. 0, or -1 with the reason
 // in ctx->error.
@@ -43,45 +31,11 @@ int load_container_key(pskc_import_context *ctx, key_container *kc)
 {
     if (ctx->value_decryptor != nullptr || ctx->key_loaded || kc->protection.mode == PROTECT_NONE)
         return 0;
-    kc_protection *p = &kc->protection;
-    std::string path;
-    int rc;
-    switch (p->mode) {
-    case PROTECT_PSK:
-    case PROTECT_PASSWORD:
-        rc = key_file_path(ctx, kc, path);
-        if (rc != KC_OK)
-            return fail(ctx, rc);
-        rc = p->mode == PROTECT_PSK
-                 ? kc_read_psk_file(path.c_str(), p->cipher, nullptr, p)
-                 : kc_protect_pbkdf2(path.c_str(), p->cipher, nullptr, p->salt, p);
-        if (rc != KC_OK)
-            return fail(ctx, rc);
-        rc = load_mac_key(kc);
-        if (rc != KC_OK)
-            return fail(ctx, rc);
-        break;
-    case PROTECT_PUBLIC_KEY:
-        rc = kc_load_private_key(ctx->key_path, CIPHER_RSA_1_5, p, ctx->key_secret);
-        if (rc != KC_OK)
-            return fail(ctx, rc);
-        break;
-    default: return fail(ctx, KC_MODE_UNSUPPORTED);
-    }
+    const int rc = kc_load_container_key(&kc->protection, kc->mac_key_cipher_text, ctx->source);
+    if (rc != KC_OK)
+        return fail(ctx, rc);
     ctx->key_loaded = 1;
     return 0;
-}
-
-// The two-digit uppercase form in which secrets travel to the record.
-char *upper_hex(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
-    for (uint32_t i = 0; i < len; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return text;
 }
 
 // How a decoded value becomes its record field.
@@ -152,7 +106,7 @@ void store_value(pskc_record *r, const value_field &f, const unsigned char *byte
         return std::string(reinterpret_cast<const char *>(bytes), len);
     };
     switch (f.form) {
-    case FORM_SECRET: *reinterpret_cast<char **>(field) = upper_hex(bytes, len); break;
+    case FORM_SECRET: *reinterpret_cast<char **>(field) = secret_hex_text(bytes, len); break;
     case FORM_U64: {
         const uint64_t v = std::strtoull(number_text().c_str(), nullptr, 10);
         std::memcpy(field, &v, sizeof v);
@@ -233,8 +187,7 @@ enum { FILTER_STOP = 1, FILTER_DROP = 2 };
 
 int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device)
 {
-    const uint32_t i = ctx->package_index++;
-    if (i < ctx->start || i + 1 > ctx->start + ctx->count)
+    if (!in_import_window(ctx->package_index++, ctx->start, ctx->count))
         return 0;
     if (load_container_key(ctx, kc) != 0)
         return -1;
@@ -296,9 +249,7 @@ int read_pskc_records(const char *path, const char *key_path, const char *key_se
     pskc_import_context ctx{};
     ctx.start = start;
     ctx.count = count;
-    ctx.container_path = path;
-    ctx.key_path = key_path;
-    ctx.key_secret = key_secret;
+    ctx.source = {path, key_path, key_secret};
     ctx.output = list;
     ctx.record_filter = record_filter;
     ctx.filter_user = filter_user;

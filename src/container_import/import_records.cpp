@@ -2,10 +2,26 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "algorithms/hex.h"
 #include "engine/memory.h"
+
+char *secret_hex_text(const unsigned char *bytes, uint32_t len)
+{
+    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
+    // The codec counts its room in 32 bits, so a longer secret goes in parts.
+    constexpr std::size_t part_max = 0x40000000;
+    for (std::size_t done = 0; done < len;) {
+        const auto part = static_cast<uint32_t>(std::min(len - done, part_max));
+        uint32_t room = 2 * part + 1;
+        bin_to_hex_upper(bytes + done, part, text + 2 * done, &room);
+        done += part;
+    }
+    return text;
+}
 
 pskc_record *new_pskc_record()
 {

@@ -40,6 +40,18 @@ struct pskc_record {
     char *ha_suite;
 };
 
+// Whether the index-th package or token of a document lies in the window
+// start .. start + count - 1 that an import takes (unsigned, the sum wraps).
+inline bool in_import_window(uint32_t index, uint32_t start, uint32_t count)
+{
+    return index >= start && index + 1 <= start + count;
+}
+
+// The uppercase hexadecimal text, two digits a byte, in which a secret
+// reaches its record or token: a new heap text ("" for len 0); the caller
+// wipes it before releasing it.
+char *secret_hex_text(const unsigned char *bytes, uint32_t len);
+
 // Records in document order.
 using pskc_record_list = std::vector<pskc_record *>;
 

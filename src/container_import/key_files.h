@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// Where an import finds the container key: the key, password or
+// private-key file the caller names (NULL or empty: modes 1 and 2 take the
+// file the document names beside the container) and the pass phrase of a
+// private key (may be NULL). The texts are borrowed.
+struct kc_key_source {
+    const char *container_path;
+    const char *key_path;
+    const char *key_secret;
+};
+
 // The place of a key or password file that lives beside a container: the
 // container path up to and including its last separator (the last '/', or
 // the last '\' when it has no '/'), then name. A container path without a

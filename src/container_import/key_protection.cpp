@@ -138,20 +138,24 @@ int load_mac_key(key_container *kc)
 {
     if (kc == nullptr)
         return KC_MAC_MISMATCH;
-    kc_protection *p = &kc->protection;
+    return kc_load_mac_key(&kc->protection, kc->mac_key_cipher_text);
+}
+
+int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text)
+{
     const int key_len = cipher_key_length(p->cipher);
     if ((p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD) || key_len < 0)
         return KC_MAC_MISMATCH;
-    if (kc->mac_key_cipher_text == nullptr) {
+    if (mac_key_cipher_text == nullptr) {
         std::memcpy(p->mac_key, p->key, static_cast<std::size_t>(key_len));
         p->mac_key_len = static_cast<uint32_t>(key_len);
         return KC_OK;
     }
     unsigned char *plain = nullptr;
     uint32_t plain_len = 0;
-    const std::size_t text_len = std::strlen(kc->mac_key_cipher_text);
+    const std::size_t text_len = std::strlen(mac_key_cipher_text);
     if (text_len > 0xFFFFFFFFu ||
-        kc_decrypt_value(p, kc->mac_key_cipher_text, static_cast<unsigned>(text_len), &plain,
+        kc_decrypt_value(p, mac_key_cipher_text, static_cast<unsigned>(text_len), &plain,
                          &plain_len) != KC_OK)
         return KC_MAC_MISMATCH;
     const uint32_t kept = plain_len < uint32_t{KC_KEY_MAX} ? plain_len : uint32_t{KC_KEY_MAX};
@@ -160,4 +164,30 @@ int load_mac_key(key_container *kc)
     secure_wipe(plain, plain_len);
     std::free(plain);
     return KC_OK;
+}
+
+int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
+                          const kc_key_source &source)
+{
+    switch (p->mode) {
+    case PROTECT_NONE: return KC_OK;
+    case PROTECT_PSK:
+    case PROTECT_PASSWORD: break;
+    case PROTECT_PUBLIC_KEY:
+        return kc_load_private_key(source.key_path, CIPHER_RSA_1_5, p, source.key_secret);
+    default: return KC_MODE_UNSUPPORTED;
+    }
+    // A path the caller gives is taken as it is; a name from the document
+    // must be a plain file beside the container.
+    std::string path;
+    int rc = KC_OK;
+    if (source.key_path != nullptr && source.key_path[0] != '\0')
+        path = source.key_path;
+    else
+        rc = kc_document_key_file(source.container_path, p->key_name, &path);
+    if (rc != KC_OK)
+        return rc;
+    rc = p->mode == PROTECT_PSK ? kc_read_psk_file(path.c_str(), p->cipher, nullptr, p)
+                                : kc_protect_pbkdf2(path.c_str(), p->cipher, nullptr, p->salt, p);
+    return rc != KC_OK ? rc : kc_load_mac_key(p, mac_key_cipher_text);
 }

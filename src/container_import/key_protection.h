@@ -9,6 +9,7 @@
 #define VARNOK_CONTAINER_IMPORT_KEY_PROTECTION_H
 
 #include "container_import/kc_model.h"
+#include "container_import/key_files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,19 @@ int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
 // or the container key itself when there is none. KC_OK, or KC_MAC_MISMATCH
 // for any other mode or a MAC key that does not decrypt.
 int load_mac_key(key_container *kc);
+
+// load_mac_key for a protection record whose container carries the MAC-key
+// cipher text mac_key_cipher_text (NULL for none).
+int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text);
+
+// The container key of p's mode from source and, for modes 1 and 2, the
+// value-MAC key (kc_load_mac_key): the caller's key or password file, else
+// the one the record's key name gives beside the container
+// (kc_document_key_file); the private key for mode 3. KC_OK, also for mode
+// 0 (nothing loaded); KC_MODE_UNSUPPORTED for another mode; else the code of
+// the step that failed.
+int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
+                          const kc_key_source &source);
 
 // Decrypts the base64 text of a value (initialisation vector, then the CBC
 // cipher text) with the container key and strips the block padding: *out is

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "algorithms/secure_memory.h"
+#include "container_import/container_file.h"
 #include "container_import/pskc_elements.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
@@ -401,31 +401,7 @@ int read_key_container_file(const char *path, key_container *kc, xml_validator_f
     kc_reader_set_container(reader, kc);
     kc_reader_set_callback(reader, fn, user);
 
-    static constexpr std::size_t chunk_size = 8192;
-    char chunk[chunk_size];
-    bool read_failed = false;
-    while (kc_reader_ok(reader)) {
-        std::size_t n = std::fread(chunk, 1, chunk_size, file);
-        if (n > 0)
-            kc_reader_feed(reader, chunk, n);
-        if (n < chunk_size) {
-            read_failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    // The empty final chunk makes a document cut short, or one without a
-    // root element, fail.
-    if (!read_failed && kc_reader_ok(reader))
-        kc_reader_feed(reader, chunk, 0);
-    // The chunk held the document's text, plain secrets among it.
-    secure_wipe(chunk, sizeof chunk);
-
-    if (read_failed && kc_reader_ok(reader))
-        rc = KC_FILE_OPEN;
-    else if (!kc_reader_ok(reader) && reader->error == KC_OK)
-        rc = KC_NOT_OF_KIND;
-    else
-        rc = reader->error;
+    rc = feed_container_file(file, reader->xml, reader->error);
     free_pskc_reader(&reader);
     std::fclose(file);
     return rc;

@@ -318,9 +318,11 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     }
     case PSKC_ENCRYPTED_VALUE: read_value_id(reader, attributes); return 0;
     case PSKC_ENCRYPTION_METHOD: {
+        // Packages before the first encrypted value named no cipher.
         const int32_t before = reader->kc->protection.cipher;
         if (read_enc_method(reader->kc, attributes) != KC_OK ||
-            (reader->packages > 0 && reader->kc->protection.cipher != before))
+            (reader->packages > 0 && before != CIPHER_NONE &&
+             reader->kc->protection.cipher != before))
             return fail(reader, entry, KC_BAD_ENC_METHOD);
         return 0;
     }

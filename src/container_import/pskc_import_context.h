@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "container_import/import_records.h"
+#include "container_import/key_files.h"
 
 // Called for every finished record before it is appended: 1 stops the run
 // (the record is released, error KC_FILTER_STOPPED), 2 drops the record, any
@@ -29,9 +30,7 @@ struct pskc_import_context {
     int32_t error;          // kc_result of the first failure, KC_OK while none
     uint32_t start;         // index of the first package to import
     uint32_t count;         // packages to import; 0xFFFFFFFF means all
-    const char *container_path;
-    const char *key_path;   // key, password or private-key file; may be NULL or empty
-    const char *key_secret; // pass phrase of the private key; may be NULL
+    kc_key_source source;   // where the container key comes from
     pskc_record_list *output;
     record_filter_fn record_filter; // may be NULL
     void *filter_user;

@@ -2,7 +2,6 @@
 
 #include "algorithms/secure_memory.h"
 #include "container_import/kc_base64.h"
-#include "container_import/key_files.h"
 #include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_reader.h"
@@ -10,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -65,33 +63,10 @@ struct secret_bytes {
     }
 };
 
-char *upper_hex(const unsigned char *bytes, uint32_t len)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    auto *text = static_cast<char *>(alloc_zeroed(2 * static_cast<std::size_t>(len) + 1));
-    for (uint32_t i = 0; i < len; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 int fail(tokenxml_import_context *run, int code)
 {
     run->error = code;
     return -1;
-}
-
-// The key or password file of modes 1 and 2: the caller's path as given,
-// else the document's key name beside the container.
-int key_file_path(const tokenxml_context *context, const tokenxml_import_context *run,
-                  std::string &path)
-{
-    if (run->key_path != nullptr && run->key_path[0] != '\0') {
-        path = run->key_path;
-        return 0;
-    }
-    return kc_document_key_file(run->container_path, context->protection.key_name, &path);
 }
 
 // Decodes the token's value text by the protection mode it was read under.
@@ -169,59 +144,20 @@ uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid)
 
 int load_mac_key(tokenxml_context *context, tokenxml_import_context *run)
 {
-    kc_protection &prot = context->protection;
-    if (prot.mode != PROTECT_PSK && prot.mode != PROTECT_PASSWORD)
-        return fail(run, KC_MAC_MISMATCH);
-    if (context->mackey == nullptr) {
-        const int len = cipher_key_length(prot.cipher);
-        if (len <= 0)
-            return fail(run, KC_MAC_MISMATCH);
-        std::memcpy(prot.mac_key, prot.key, static_cast<std::size_t>(len));
-        prot.mac_key_len = static_cast<uint32_t>(len);
-        return 0;
-    }
-    secret_bytes plain;
-    if (kc_decrypt_value(&prot, context->mackey,
-                         static_cast<unsigned>(std::strlen(context->mackey)), &plain.data,
-                         &plain.len) != 0)
-        return fail(run, KC_MAC_MISMATCH);
-    prot.mac_key_len = plain.len < KC_KEY_MAX ? plain.len : static_cast<uint32_t>(KC_KEY_MAX);
-    std::memcpy(prot.mac_key, plain.data, prot.mac_key_len);
-    return 0;
+    const int rc = kc_load_mac_key(&context->protection, context->mackey);
+    return rc != KC_OK ? fail(run, rc) : 0;
 }
 
 int load_container_key(tokenxml_context *context, tokenxml_import_context *run)
 {
-    kc_protection &prot = context->protection;
-    if (run->key_loaded || prot.mode == PROTECT_NONE)
+    if (run->key_loaded || context->protection.mode == PROTECT_NONE)
         return 0;
-    int rc = 0;
-    std::string path;
-    switch (prot.mode) {
-    case PROTECT_PSK:
-    case PROTECT_PASSWORD:
-        rc = key_file_path(context, run, path);
-        if (rc != 0)
-            return fail(run, rc);
-        if (prot.mode == PROTECT_PSK)
-            rc = kc_read_psk_file(path.c_str(), prot.cipher, nullptr, &prot);
-        else
-            rc = kc_protect_pbkdf2(path.c_str(), prot.cipher, nullptr, prot.salt, &prot);
-        if (rc != 0)
-            return fail(run, rc);
-        if (load_mac_key(context, run) != 0)
-            return -1;
-        break;
-    case PROTECT_PUBLIC_KEY:
-        rc = kc_load_private_key(run->key_path, CIPHER_RSA_1_5, &prot, run->key_secret);
-        if (rc != 0)
-            return fail(run, rc);
-        break;
-    default: return fail(run, KC_MODE_UNSUPPORTED);
-    }
+    const int rc = kc_load_container_key(&context->protection, context->mackey, run->source);
+    if (rc != KC_OK)
+        return fail(run, rc);
     run->key_loaded = true;
-    run->key_mode = prot.mode;
-    run->key_length = cipher_key_length(prot.cipher);
+    run->key_mode = context->protection.mode;
+    run->key_length = cipher_key_length(context->protection.cipher);
     return 0;
 }
 
@@ -249,8 +185,7 @@ int check_loaded_key(const tokenxml_context *context, const tokenxml_import_cont
 
 int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token)
 {
-    const uint32_t index = run->token_index++;
-    if (index < run->start || index + 1 > run->start + run->count)
+    if (!in_import_window(run->token_index++, run->start, run->count))
         return 0;
     if (load_container_key(context, run) != 0)
         return -1;
@@ -281,7 +216,7 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
         }
     }
     if (secret.len > 0)
-        imported->seed = upper_hex(secret.data, secret.len);
+        imported->seed = secret_hex_text(secret.data, secret.len);
     push_record(run->output_list, imported);
     return 0;
 }

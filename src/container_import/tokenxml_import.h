@@ -6,6 +6,7 @@
 #define VARNOK_CONTAINER_IMPORT_TOKENXML_IMPORT_H
 
 #include "container_import/import_records.h"
+#include "container_import/key_files.h"
 #include "container_import/tokenxml_records.h"
 
 #include <cstdint>
@@ -20,9 +21,7 @@ struct tokenxml_import_context {
     uint32_t token_index; // token elements ended so far
     uint32_t start;       // index of the first token to import
     uint32_t count;       // tokens to import from start on
-    const char *container_path;
-    const char *key_path;   // may be NULL or empty
-    const char *key_secret; // pass phrase of a private key, may be NULL
+    kc_key_source source; // where the container key comes from
     tokenxml_token_list *output_list;
 };
 

@@ -1,6 +1,6 @@
 #include "container_import/tokenxml_reader.h"
 
-#include "algorithms/secure_memory.h"
+#include "container_import/container_file.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t chunk_size = 8192;
 constexpr int32_t sms_otp_type = 19;
 constexpr int32_t mobile_phone = 1;
 
@@ -41,10 +40,7 @@ char *dup_view(trimmed text)
 
 void replace_text(char **slot, char *text)
 {
-    if (*slot != nullptr) {
-        secure_wipe(*slot, std::strlen(*slot));
-        std::free(*slot);
-    }
+    free_wiped_text(slot);
     *slot = text;
 }
 
@@ -450,9 +446,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     tokenxml_import_context run{};
     run.start = start;
     run.count = count;
-    run.container_path = container_path;
-    run.key_path = key_path;
-    run.key_secret = key_secret;
+    run.source = {container_path, key_path, key_secret};
     run.output_list = output_list;
 
     std::FILE *file = std::fopen(container_path, "r");
@@ -471,25 +465,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     kc_reader_set_container(reader, context);
     kc_reader_set_callback(reader, call_import, &run);
 
-    char chunk[chunk_size];
-    bool more = true;
-    while (more) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        more = n > 0;
-        if (!more && std::ferror(file) != 0) {
-            reader->error = KC_FILE_OPEN;
-            break;
-        }
-        kc_reader_feed(reader, chunk, n);
-        if (!kc_reader_ok(reader)) {
-            if (reader->error == KC_OK)
-                reader->error = KC_NOT_OF_KIND;
-            break;
-        }
-    }
-    secure_wipe(chunk, sizeof chunk);
-
-    int answer = reader->error;
+    int answer = feed_container_file(file, reader->xml, reader->error);
     if (answer == KC_NOT_OF_KIND && run.error != 0)
         answer = run.error;
     if (import_error != nullptr)

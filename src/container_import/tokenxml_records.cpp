@@ -6,21 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// Wipes a heap text before releasing it: seeds hold secrets (plain base64
-// as read, hexadecimal once imported).
-void free_wiped_text(char **text)
-{
-    if (*text == nullptr)
-        return;
-    secure_wipe(*text, std::strlen(*text));
-    std::free(*text);
-    *text = nullptr;
-}
-
-} // namespace
-
 const xml_element_def tokenxml_elements[] = {
     {"", "tokenxml", tokenxml_root, 0},
     {"", "encryptionkey", tokenxml_encryptionkey, 0},

@@ -1,5 +1,7 @@
 #include "engine/memory.h"
 
+#include "algorithms/secure_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,4 +24,13 @@ char *dup_string(const char *text)
     char *copy = static_cast<char *>(alloc_zeroed(n));
     std::memcpy(copy, text, n);
     return copy;
+}
+
+void free_wiped_text(char **text)
+{
+    if (*text == nullptr)
+        return;
+    secure_wipe(*text, std::strlen(*text));
+    std::free(*text);
+    *text = nullptr;
 }

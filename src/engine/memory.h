@@ -11,4 +11,8 @@ void *alloc_zeroed(std::size_t size);
 // Copy of text in alloc_zeroed memory; NULL for a NULL or empty text.
 char *dup_string(const char *text);
 
+// Wipes and releases a heap text that may hold a secret; *text becomes NULL.
+// Accepts *text NULL.
+void free_wiped_text(char **text);
+
 #endif

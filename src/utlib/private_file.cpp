@@ -154,3 +154,17 @@ bool write_private_file(const std::string &path, std::string_view content, mode_
     }
     return true;
 }
+
+bool link_aside(const std::string &path, std::string &aside)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::string name = temporary_name(directory_prefix(path));
+        if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
+            aside = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}

@@ -56,4 +56,11 @@ private:
 bool write_private_file(const std::string &path, std::string_view content, mode_t mode = 0600,
                         bool sync = false);
 
+// A second hard link to what lies at path (a symbolic link itself, never
+// what it names) under a new name in path's directory that nobody can guess,
+// given in aside; so that path can be replaced and what was there put back
+// by renaming aside over it. False (errno set) when nothing lies at path or
+// the link cannot be made.
+bool link_aside(const std::string &path, std::string &aside);
+
 #endif

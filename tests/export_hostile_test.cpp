@@ -1,0 +1,277 @@
+// Key-container generation under hostile input: identifiers with white
+// space inside, values that look like template markup, a generation that
+// fails where a key file of an earlier run already lies, and what a failed
+// tokenxml generation leaves of its input.
+#include "container_export/generator_common.h"
+#include "container_export/pskc_generator.h"
+#include "container_export/tokenxml_generator.h"
+#include "container_import/import_api.h"
+#include "container_import/import_records.h"
+#include "container_import/result_codes.h"
+#include "container_import/tokenxml_import.h"
+#include "container_import/tokenxml_records.h"
+#include "utlib/vedov.h"
+
+#include "pskc_output_checks.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char SECRET20[] = "3132333435363738393031323334353637383930";
+
+// The three ways a generator writes a container.
+enum class Writer { pskc_draft, pskc_rfc6030, tokenxml };
+
+const char *name_of(Writer w)
+{
+    switch (w) {
+    case Writer::pskc_draft: return "draft PSKC";
+    case Writer::pskc_rfc6030: return "RFC 6030 PSKC";
+    default: return "tokenxml";
+    }
+}
+
+// HOTP import records with the given serials.
+struct Records {
+    pskc_record_list list;
+    explicit Records(const std::vector<std::string> &serials = {})
+    {
+        for (const std::string &s : serials) {
+            pskc_record *r = new_pskc_record();
+            r->algorithm_kind = ALG_HOTP;
+            r->serial = strdup(s.c_str());
+            r->secret = strdup(SECRET20);
+            r->otp_len = 6;
+            push_record(&list, r);
+        }
+    }
+    ~Records() { clear_pskc_record_list(&list); }
+    Records(const Records &) = delete;
+    Records &operator=(const Records &) = delete;
+};
+
+// HOTP tokens of the tokenxml generator, their serials set byte for byte
+// (a serial of the field's full size has no NUL).
+struct Tokens {
+    std::vector<tokenxml_token *> list;
+    explicit Tokens(const std::vector<std::string> &serials = {})
+    {
+        for (const std::string &s : serials) {
+            tokenxml_token *t = new_tokenxml_token();
+            std::memcpy(t->sn, s.data(), std::min(s.size(), sizeof t->sn));
+            t->seed = strdup(SECRET20);
+            t->spec.algid = static_cast<int32_t>(ALG_HOTP);
+            t->spec.otplen = 6;
+            list.push_back(t);
+        }
+    }
+    ~Tokens()
+    {
+        for (tokenxml_token *t : list)
+            free_tokenxml_token(&t);
+    }
+    Tokens(const Tokens &) = delete;
+    Tokens &operator=(const Tokens &) = delete;
+};
+
+// Generates a container of HOTP tokens with these serials under protection
+// type, then reads the serials back with the import (under the generated
+// key file where there is one).
+int generate(Writer w, const std::string &path, unsigned type,
+             const std::vector<std::string> &serials)
+{
+    if (w == Writer::tokenxml) {
+        Tokens tokens(serials);
+        return generate_tokenxml(path.c_str(), type, nullptr, &tokens.list, 1, 0, 100);
+    }
+    Records records(serials);
+    return generate_pskc(path.c_str(), type, nullptr, &records.list,
+                         w == Writer::pskc_rfc6030 ? 1 : 0, 0, 100);
+}
+
+std::vector<std::string> serials_read_back(Writer w, const std::string &path, int *rc)
+{
+    pskc_record_list list;
+    *rc = w == Writer::tokenxml
+              ? read_tokenxml_records(path.c_str(), nullptr, nullptr, &list, 0, 0xFFFFFFFFu)
+              : read_pskc_records(path.c_str(), nullptr, nullptr, &list, 0, 0xFFFFFFFFu, nullptr,
+                                  nullptr, nullptr, nullptr);
+    std::vector<std::string> serials;
+    for (const pskc_record *r : list)
+        serials.emplace_back(r->serial != nullptr ? r->serial : "");
+    clear_pskc_record_list(&list);
+    return serials;
+}
+
+const Writer writers[] = {Writer::pskc_draft, Writer::pskc_rfc6030, Writer::tokenxml};
+
+// Generates into a new directory and expects the same serials back.
+void expect_serials_read_back(Writer w, unsigned type, const std::vector<std::string> &serials)
+{
+    SCOPED_TRACE(name_of(w));
+    ScratchDir dir("export_hostile");
+    const std::string path = dir.path("tokens.xml");
+    ASSERT_EQ(generate(w, path, type, serials), KC_OK);
+    int rc = -1;
+    EXPECT_EQ(serials_read_back(w, path, &rc), serials);
+    EXPECT_EQ(rc, KC_OK);
+    // The peers' parser and schema check agree where they are installed.
+    if (tool_present("xmllint")) {
+        EXPECT_TRUE(xmllint_accepts(path));
+    }
+    if (w == Writer::pskc_rfc6030 && tool_present("pskctool")) {
+        EXPECT_TRUE(pskctool_accepts(path));
+    }
+}
+
+// A parser turns a tab or line break of an attribute value into a blank and
+// a carriage return of element text into a line feed: unless they go in as
+// character references, two tokens "A\tB" and "A B" read back as one serial.
+TEST(ExportHostile, WhiteSpaceInsideSerialsReadsBackAsWritten)
+{
+    const std::vector<std::string> serials = {"A B", "A\tB", "A\nB", "A\rB", "A\r\nB", "A \t\r\nB"};
+    for (Writer w : writers)
+        expect_serials_read_back(w, 0, serials);
+}
+
+// Values are data: markup in a variable or a cell is copied, never read as
+// a directive of the template.
+TEST(ExportHostile, TemplateMarkupInValuesIsCopiedLiterally)
+{
+    const std::string markup = "([$w])([#IF 1])x([#ELSE])y([#ENDIF])([#FOR $t])([#ENDFOR])"
+                               "([.$f])([%CURSOR])([%DATE])%TIME([ ])])([";
+    utlib::Vedov v;
+    v.set_clock([] { return std::time_t{0}; });
+    v.templet("<([$v])>([#FOR $t])<([.$f])>([#ENDFOR])");
+    v.set_var("v", markup);
+    v.set_var("w", "LEAKED");
+    v.table("t", "f", nullptr);
+    v.set_row("t", markup.c_str(), nullptr);
+    EXPECT_EQ(v.output_string(), "<" + markup + "><" + markup + ">");
+    EXPECT_TRUE(v.errors().empty());
+
+    // Through both template writers, under a key whose name the template
+    // would print for "([$keyname])".
+    const std::vector<std::string> serials = {"([$keyname])", "([#FOR $key_pack_list])S1",
+                                              "S2([#ENDFOR])([#ENDIF])", "([.$tk_key])%DATE"};
+    for (Writer w : {Writer::pskc_rfc6030, Writer::tokenxml})
+        expect_serials_read_back(w, 2, serials);
+}
+
+// The file at a generated key file's place may be the key of the container
+// an earlier run wrote at the same path. A generation that fails must leave
+// it as it was (a link stays the same link); one that succeeds replaces it
+// and leaves nothing else behind.
+TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
+{
+    const struct {
+        Writer writer;
+        unsigned type;
+    } cases[] = {
+        {Writer::pskc_draft, 1},   {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
+        {Writer::tokenxml, 2},     {Writer::tokenxml, 9},
+    };
+    for (const auto &c : cases) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(name_of(c.writer)) + ", type " + std::to_string(c.type) +
+                         (link ? ", a link" : ", a file"));
+            ScratchDir dir("export_hostile");
+            const std::string key = dir.path("tokens_KEY.bin");
+            const std::string target = dir.make_file("target", "what the link names", 0644);
+            if (link)
+                ASSERT_EQ(symlink("target", key.c_str()), 0);
+            else
+                dir.make_file("tokens_KEY.bin", "the key of an earlier container", 0640);
+            // The container cannot replace the directory at its path.
+            ASSERT_EQ(mkdir(dir.path("tokens").c_str(), 0700), 0);
+
+            EXPECT_NE(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            if (link) {
+                char named[64] = {};
+                EXPECT_EQ(readlink(key.c_str(), named, sizeof named - 1), 6);
+                EXPECT_STREQ(named, "target");
+            } else {
+                EXPECT_EQ(ScratchDir::content_of(key), "the key of an earlier container");
+                EXPECT_EQ(ScratchDir::mode_of(key), 0640u);
+            }
+            EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
+
+            ASSERT_EQ(rmdir(dir.path("tokens").c_str()), 0);
+            ASSERT_EQ(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            EXPECT_EQ(ScratchDir::mode_of(key), 0600u);
+            EXPECT_NE(ScratchDir::content_of(key), "the key of an earlier container");
+            EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
+            int rc = -1;
+            EXPECT_EQ(serials_read_back(c.writer, dir.path("tokens"), &rc),
+                      std::vector<std::string>{"S1"});
+            EXPECT_EQ(rc, KC_OK);
+        }
+    }
+}
+
+// A tokenxml generation that fails hands its input back as it was: the
+// profile names it wrote into empty specids go again.
+TEST(ExportHostile, FailedTokenxmlGenerationLeavesTheInputAsItWas)
+{
+    const struct {
+        const char *what;
+        const char *container; // under the scratch directory
+        std::vector<std::string> serials;
+        int rc;
+    } cases[] = {
+        {"container is a directory", "sub", {"S1", "S2"}, KC_FILE_WRITE},
+        {"a later serial XML cannot carry", "c.xml", {"S1", "S\x01"}, KC_TEXT_UNWRITABLE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir("export_hostile");
+        ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0700), 0);
+        Tokens tokens(c.serials);
+        EXPECT_EQ(generate_tokenxml(dir.path(c.container).c_str(), 0, nullptr, &tokens.list, 0, 0,
+                                    100),
+                  c.rc);
+        for (const tokenxml_token *t : tokens.list) {
+            EXPECT_STREQ(t->spec.specid, "");
+            EXPECT_STREQ(t->seed, SECRET20);
+        }
+    }
+}
+
+// A serial that fills the whole field is cut to the field's length, and a
+// character that the cut would split goes whole, as the writer does it.
+TEST(ExportHostile, TokenxmlSerialCutWithoutSplittingACharacter)
+{
+    const std::string a30(30, 'A'), a31(31, 'A'), a32(32, 'A');
+    const struct {
+        std::string given; // 33 bytes: no NUL
+        std::string written;
+    } cases[] = {
+        {a30 + "\xE2\x82\xAC", a30},
+        {a31 + "\xC3\xA9", a31},
+        {a32 + "B", a32},
+        {"\xE4\xB8\xAD" + a30, "\xE4\xB8\xAD" + std::string(29, 'A')},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(c.given.size(), sizeof tokenxml_token{}.sn);
+        ScratchDir dir("export_hostile");
+        const std::string path = dir.path("tokens.xml");
+        ASSERT_EQ(generate(Writer::tokenxml, path, 0, {c.given}), KC_OK) << c.written;
+        int rc = -1;
+        EXPECT_EQ(serials_read_back(Writer::tokenxml, path, &rc),
+                  std::vector<std::string>{c.written});
+        EXPECT_EQ(rc, KC_OK);
+    }
+}
+
+} // namespace
