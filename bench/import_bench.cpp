@@ -321,8 +321,8 @@ long peak_kb_of_child(const char *job, const std::string &path)
         kb = -1;
     close(fds[0]);
     int status = 0;
-    if (pid > 0 && (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-                    WEXITSTATUS(status) != 0))
+    if (pid > 0 &&
+        (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
         kb = -1;
     return kb;
 }

@@ -177,8 +177,8 @@ TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
         Writer writer;
         unsigned type;
     } cases[] = {
-        {Writer::pskc_draft, 1},   {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
-        {Writer::tokenxml, 2},     {Writer::tokenxml, 9},
+        {Writer::pskc_draft, 1}, {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
+        {Writer::tokenxml, 2},   {Writer::tokenxml, 9},
     };
     for (const auto &c : cases) {
         for (const bool link : {false, true}) {
@@ -195,7 +195,8 @@ TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
             ASSERT_EQ(mkdir(dir.path("tokens").c_str(), 0700), 0);
 
             EXPECT_NE(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
-            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            EXPECT_EQ(dir.names(),
+                      (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
             if (link) {
                 char named[64] = {};
                 EXPECT_EQ(readlink(key.c_str(), named, sizeof named - 1), 6);
@@ -208,7 +209,8 @@ TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
 
             ASSERT_EQ(rmdir(dir.path("tokens").c_str()), 0);
             ASSERT_EQ(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
-            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
+            EXPECT_EQ(dir.names(),
+                      (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
             EXPECT_EQ(ScratchDir::mode_of(key), 0600u);
             EXPECT_NE(ScratchDir::content_of(key), "the key of an earlier container");
             EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
@@ -238,9 +240,9 @@ TEST(ExportHostile, FailedTokenxmlGenerationLeavesTheInputAsItWas)
         ScratchDir dir("export_hostile");
         ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0700), 0);
         Tokens tokens(c.serials);
-        EXPECT_EQ(generate_tokenxml(dir.path(c.container).c_str(), 0, nullptr, &tokens.list, 0, 0,
-                                    100),
-                  c.rc);
+        EXPECT_EQ(
+            generate_tokenxml(dir.path(c.container).c_str(), 0, nullptr, &tokens.list, 0, 0, 100),
+            c.rc);
         for (const tokenxml_token *t : tokens.list) {
             EXPECT_STREQ(t->spec.specid, "");
             EXPECT_STREQ(t->seed, SECRET20);

@@ -19,15 +19,15 @@ TEST(HexToBin, ReadsPairsWithoutValidation)
         const char *bytes;
     };
     const Case cases[] = {
-        {"zz12", 8, "0012"},   // a non-digit counts as 0
-        {"0aFf1", 8, "0aff"},  // the odd last character is dropped
+        {"zz12", 8, "0012"},  // a non-digit counts as 0
+        {"0aFf1", 8, "0aff"}, // the odd last character is dropped
         {"00112233445566778899aabbccddeeffAABBCCDDEEFF", 64,
          "00112233445566778899aabbccddeeffaabbccddeeff"},
-        {"0102030405", 2, "0102"},  // stops at the capacity
+        {"0102030405", 2, "0102"}, // stops at the capacity
         {"0102", 0, ""},
         {"7", 8, ""},
         {"", 8, ""},
-        {"g0/:@`", 8, "000000"},    // neighbours of the digit ranges
+        {"g0/:@`", 8, "000000"}, // neighbours of the digit ranges
     };
     for (const Case &c : cases) {
         uint8_t out[64];

@@ -37,7 +37,7 @@ TEST(StrictBase64, DecodeAlloc)
 {
     struct Case {
         const char *text;
-        const char *hex;  // "NULL" for a refusal
+        const char *hex; // "NULL" for a refusal
     };
     const Case cases[] = {
         // RFC 4648 section 10
@@ -116,12 +116,12 @@ TEST(StrictBase64, EncodeAllocAndLines)
 
     struct Case {
         int bytes;
-        std::vector<std::size_t> lines;  // characters of each line
+        std::vector<std::size_t> lines; // characters of each line
         bool trailing_break;
     };
     const Case cases[] = {
-        {1, {4}, false},          {45, {60}, false},        {48, {64}, true},
-        {49, {64, 4}, false},     {96, {64, 64}, true},     {100, {64, 64, 8}, false},
+        {1, {4}, false},      {45, {60}, false},    {48, {64}, true},
+        {49, {64, 4}, false}, {96, {64, 64}, true}, {100, {64, 64, 8}, false},
     };
     for (const Case &c : cases) {
         Bytes data(static_cast<std::size_t>(c.bytes));
@@ -223,8 +223,8 @@ TEST(KeyFiles, NamesFromADocument)
         {"..", KC_KEY_FILE_UNNAMED},
         {"", KC_KEY_FILE_UNNAMED},
         {nullptr, KC_KEY_FILE_UNNAMED},
-        {"keys", KC_KEY_FILE_UNNAMED},      // a directory
-        {"missing", KC_KEY_FILE_UNNAMED},  // nothing there
+        {"keys", KC_KEY_FILE_UNNAMED},    // a directory
+        {"missing", KC_KEY_FILE_UNNAMED}, // nothing there
     };
     for (const Case &c : cases) {
         std::string path = "untouched";
@@ -304,7 +304,8 @@ TEST(PasswordKey, Pbkdf2Derivations)
         const char *key_hex;
     };
     const Case cases[] = {
-        {qwerty, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK, "651e63cd57008476af1ff6422cd02e41"},
+        {qwerty, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK,
+         "651e63cd57008476af1ff6422cd02e41"},
         // none given: 1000
         {qwerty, CIPHER_AES128_CBC, 0, "Ej7/PEpyEpw=", KC_OK, "651e63cd57008476af1ff6422cd02e41"},
         // the cipher's key length, whatever KeyLength said
@@ -314,8 +315,10 @@ TEST(PasswordKey, Pbkdf2Derivations)
         {qwerty, CIPHER_AES256_CBC, 1000, "Ej7/PEpyEpw=", KC_OK,
          "651e63cd57008476af1ff6422cd02e41a13be8f92db69ec992d99fd1b5ca05f0"},
         // a line break in the file is part of the password
-        {qwerty_nl, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK, "fe2dee9326d8be64badc134b2bfbeaf3"},
-        {qwerty, CIPHER_AES128_CBC, KC_MAX_ITERATIONS + 1, "Ej7/PEpyEpw=", KC_NEST_ENCRYPTION_KEY, ""},
+        {qwerty_nl, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK,
+         "fe2dee9326d8be64badc134b2bfbeaf3"},
+        {qwerty, CIPHER_AES128_CBC, KC_MAX_ITERATIONS + 1, "Ej7/PEpyEpw=", KC_NEST_ENCRYPTION_KEY,
+         ""},
         {qwerty, CIPHER_AES128_CBC, 0x80000000u, "Ej7/PEpyEpw=", KC_NEST_ENCRYPTION_KEY, ""},
         {qwerty, CIPHER_AES128_CBC, 1000, "", KC_NEST_ENCRYPTION_KEY, ""},
         {qwerty, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw", KC_NEST_ENCRYPTION_KEY, ""},
@@ -342,8 +345,8 @@ TEST(PasswordKey, Pbkdf2Derivations)
     }
     // At most 32 bytes of the file are the password.
     Protection p;
-    ASSERT_EQ(kc_protect_pbkdf2(long_pw.c_str(), CIPHER_AES128_CBC, "My Password 1", "Ej7/PEpyEpw=",
-                                p.get()),
+    ASSERT_EQ(kc_protect_pbkdf2(long_pw.c_str(), CIPHER_AES128_CBC, "My Password 1",
+                                "Ej7/PEpyEpw=", p.get()),
               KC_OK);
     EXPECT_EQ(std::string(p->password), std::string(32, 'p'));
     EXPECT_STREQ(p->key_name, "My Password 1");
@@ -424,7 +427,7 @@ TEST(ValueDecryption, BlockPadding)
     struct Case {
         const char *what;
         int cipher;
-        Bytes plain;  // what is encrypted, padding included
+        Bytes plain; // what is encrypted, padding included
         int rc;
         std::size_t kept;
     };
@@ -433,8 +436,8 @@ TEST(ValueDecryption, BlockPadding)
         return b;
     };
     Bytes full_aes = patterned(16, 3);
-    Bytes full_aes_pad = with_tail(full_aes, {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
-                                              16, 16, 16});
+    Bytes full_aes_pad =
+        with_tail(full_aes, {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16});
     const Case cases[] = {
         {"aes pad 1", CIPHER_AES128_CBC, with_tail(patterned(15, 1), {1}), KC_OK, 15},
         {"aes pad 4", CIPHER_AES128_CBC, with_tail(patterned(12, 1), {4, 4, 4, 4}), KC_OK, 12},
@@ -449,7 +452,8 @@ TEST(ValueDecryption, BlockPadding)
         {"tdes pad 8", CIPHER_TRIPLEDES_CBC, with_tail(patterned(8, 5), {8, 8, 8, 8, 8, 8, 8, 8}),
          KC_OK, 8},
         {"tdes pad 2", CIPHER_TRIPLEDES_CBC, with_tail(patterned(14, 5), {2, 2}), KC_OK, 14},
-        {"tdes pad 9", CIPHER_TRIPLEDES_CBC, with_tail(patterned(15, 5), {9}), KC_BAD_PLAIN_VALUE, 0},
+        {"tdes pad 9", CIPHER_TRIPLEDES_CBC, with_tail(patterned(15, 5), {9}), KC_BAD_PLAIN_VALUE,
+         0},
         {"tdes bad inner byte", CIPHER_TRIPLEDES_CBC, with_tail(patterned(13, 5), {3, 2, 3}),
          KC_BAD_PLAIN_VALUE, 0},
         {"aes256 pad 2", CIPHER_AES256_CBC, with_tail(patterned(30, 7), {2, 2}), KC_OK, 30},
@@ -471,7 +475,8 @@ TEST(ValueDecryption, BlockPadding)
             << c.what;
         if (c.rc == KC_OK) {
             ASSERT_EQ(out_len, c.kept) << c.what;
-            EXPECT_EQ(Bytes(out.p, out.p + out_len), Bytes(c.plain.begin(), c.plain.begin() + c.kept))
+            EXPECT_EQ(Bytes(out.p, out.p + out_len),
+                      Bytes(c.plain.begin(), c.plain.begin() + c.kept))
                 << c.what;
         } else {
             EXPECT_EQ(out.p, nullptr) << c.what;
@@ -575,9 +580,9 @@ TEST(ValueMac, HmacSha1Texts)
         // as a document may carry it: around blanks, cut in lines
         const std::string spaced = std::string("  ") + std::string(c.mac).substr(0, 12) + "\n    " +
                                    std::string(c.mac).substr(12) + "\n  ";
-        EXPECT_EQ(value_mac_verify(MAC_HMAC_SHA1, c.key.data(), key_len, data, data_len,
-                                   spaced.c_str()),
-                  KC_OK);
+        EXPECT_EQ(
+            value_mac_verify(MAC_HMAC_SHA1, c.key.data(), key_len, data, data_len, spaced.c_str()),
+            KC_OK);
         std::string flipped = c.mac;
         flipped[5] = flipped[5] == 'A' ? 'B' : 'A';
         const std::string short_mac = reference_base64(Bytes(19, 0));
@@ -662,8 +667,9 @@ TEST(Rfc6030, KnownAnswers)
                       KC_OK);
             EXPECT_STREQ(kc.protection.password, "qwerty");
         } else {
-            ASSERT_EQ(kc_read_psk_file(key_path.c_str(), CIPHER_AES128_CBC, nullptr, &kc.protection),
-                      KC_OK);
+            ASSERT_EQ(
+                kc_read_psk_file(key_path.c_str(), CIPHER_AES128_CBC, nullptr, &kc.protection),
+                KC_OK);
         }
         EXPECT_EQ(to_hex(kc.protection.key, 16), c.key_hex);
         ASSERT_EQ(load_mac_key(&kc), KC_OK);
@@ -675,7 +681,8 @@ TEST(Rfc6030, KnownAnswers)
         ASSERT_EQ(kc_decrypt_value(&kc.protection, secret.c_str(),
                                    static_cast<unsigned>(secret.size()), plain.out(), &plain_len),
                   KC_OK);
-        EXPECT_EQ(std::string(reinterpret_cast<char *>(plain.p), plain_len), "12345678901234567890");
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(plain.p), plain_len),
+                  "12345678901234567890");
 
         uint32_t n = 0;
         Freed<unsigned char> cipher;
@@ -733,7 +740,7 @@ TEST(PrivateKey, LoadingAndMatching)
         const char *what;
         std::string path;
         const char *pass;
-        std::string certificate;  // empty: the container has none
+        std::string certificate; // empty: the container has none
         int cipher;
         int rc;
     };
@@ -760,7 +767,8 @@ TEST(PrivateKey, LoadingAndMatching)
          KC_BAD_CERTIFICATE},
         {"certificate not der", fixture("keys/rsa-key.pem"), nullptr, "AAECAwQF", 5,
          KC_BAD_CERTIFICATE},
-        {"a certificate is no key", fixture("keys/rsa-cert.pem"), nullptr, "", 5, KC_BAD_PRIVATE_KEY},
+        {"a certificate is no key", fixture("keys/rsa-cert.pem"), nullptr, "", 5,
+         KC_BAD_PRIVATE_KEY},
         {"der certificate is no pkcs12", fixture("keys/rsa-cert.der"), nullptr, "", 5,
          KC_BAD_PRIVATE_KEY},
         {"missing", dir.path("missing.pem"), nullptr, "", 5, KC_KEY_FILE_UNNAMED},

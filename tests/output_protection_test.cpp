@@ -44,14 +44,22 @@ TEST(PaddedCipherSize, Table)
         int cipher, len, size;
     };
     const Case cases[] = {
-        {CIPHER_TRIPLEDES_CBC, 16, 32},  {CIPHER_TRIPLEDES_CBC, 13, 24},
-        {CIPHER_TRIPLEDES_CBC, 1, 16},   {CIPHER_TRIPLEDES_CBC, 0, 16},
-        {CIPHER_AES128_CBC, 16, 48},     {CIPHER_AES128_CBC, 20, 48},
-        {CIPHER_AES192_CBC, 15, 32},     {CIPHER_AES256_CBC, 32, 64},
-        {CIPHER_AES256_CBC, 33, 64},     {CIPHER_RSA_1_5, 20, 1024},
-        {CIPHER_RSA_1_5, 1024, 1024},    {CIPHER_RSA_1_5, 1025, 2048},
-        {0, 16, 0},                      {CIPHER_UNKNOWN, 16, 0},
-        {CIPHER_AES128_CBC, -1, 0},      {CIPHER_AES128_CBC, INT_MAX, 0},
+        {CIPHER_TRIPLEDES_CBC, 16, 32},
+        {CIPHER_TRIPLEDES_CBC, 13, 24},
+        {CIPHER_TRIPLEDES_CBC, 1, 16},
+        {CIPHER_TRIPLEDES_CBC, 0, 16},
+        {CIPHER_AES128_CBC, 16, 48},
+        {CIPHER_AES128_CBC, 20, 48},
+        {CIPHER_AES192_CBC, 15, 32},
+        {CIPHER_AES256_CBC, 32, 64},
+        {CIPHER_AES256_CBC, 33, 64},
+        {CIPHER_RSA_1_5, 20, 1024},
+        {CIPHER_RSA_1_5, 1024, 1024},
+        {CIPHER_RSA_1_5, 1025, 2048},
+        {0, 16, 0},
+        {CIPHER_UNKNOWN, 16, 0},
+        {CIPHER_AES128_CBC, -1, 0},
+        {CIPHER_AES128_CBC, INT_MAX, 0},
         {CIPHER_RSA_1_5, INT_MAX, 0},
     };
     for (const Case &c : cases)
@@ -267,7 +275,8 @@ TEST(RsaOutput, BlocksReadBack)
     ASSERT_EQ(kc_load_certificate(fixture("keys/rsa-cert.der").c_str(), 5, out.get()), KC_OK);
     Protection in;
     in->certificate = strdup(out->certificate);
-    ASSERT_EQ(kc_load_private_key(fixture("keys/rsa-key.pem").c_str(), 5, in.get(), nullptr), KC_OK);
+    ASSERT_EQ(kc_load_private_key(fixture("keys/rsa-key.pem").c_str(), 5, in.get(), nullptr),
+              KC_OK);
     EVP_PKEY *reference_key = read_pem_private_key(fixture("keys/rsa-key.pem"));
     ASSERT_NE(reference_key, nullptr);
 
@@ -275,8 +284,8 @@ TEST(RsaOutput, BlocksReadBack)
     struct Case {
         int len, rc;
     };
-    const Case cases[] = {{1, KC_OK}, {20, KC_OK}, {245, KC_OK}, {246, KC_RSA_ENCRYPT},
-                          {1000, KC_RSA_ENCRYPT}};
+    const Case cases[] = {
+        {1, KC_OK}, {20, KC_OK}, {245, KC_OK}, {246, KC_RSA_ENCRYPT}, {1000, KC_RSA_ENCRYPT}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.len);
         Bytes data(static_cast<std::size_t>(c.len));
@@ -488,9 +497,9 @@ TEST(KeyFilesOutput, FailuresLeaveNoFile)
             kc_random_fn previous = nullptr;
             if (c.failing_random)
                 previous = kc_set_random_source(failing_source);
-            rc = c.password ? kc_generate_pbe("key.bin", CIPHER_AES128_CBC, p.get(), path.c_str())
-                            : kc_generate_psk_file("key.bin", CIPHER_AES128_CBC, p.get(),
-                                                   path.c_str());
+            rc = c.password
+                     ? kc_generate_pbe("key.bin", CIPHER_AES128_CBC, p.get(), path.c_str())
+                     : kc_generate_psk_file("key.bin", CIPHER_AES128_CBC, p.get(), path.c_str());
             if (c.failing_random)
                 kc_set_random_source(previous);
         }
@@ -509,14 +518,14 @@ TEST(KeyFilesOutput, FailuresLeaveNoFile)
         struct rlimit limit = {4, 4};
         setrlimit(RLIMIT_FSIZE, &limit);
         Protection a, b;
-        const int psk = kc_generate_psk_file("k", CIPHER_AES256_CBC, a.get(),
-                                             dir.path("k").c_str());
+        const int psk =
+            kc_generate_psk_file("k", CIPHER_AES256_CBC, a.get(), dir.path("k").c_str());
         const int pbe = kc_generate_pbe("k", CIPHER_AES256_CBC, b.get(), dir.path("k").c_str());
         return std::to_string(psk) + " " + std::to_string(pbe) + " " +
                std::to_string(dir.entries());
     });
-    EXPECT_EQ(report, std::to_string(KC_KEY_FILE_SHORT) + " " + std::to_string(KC_KEY_FILE_SHORT) +
-                          " 0");
+    EXPECT_EQ(report,
+              std::to_string(KC_KEY_FILE_SHORT) + " " + std::to_string(KC_KEY_FILE_SHORT) + " 0");
 }
 
 TEST(XmlText, Escaping)
@@ -553,14 +562,22 @@ TEST(XmlText, Escaping)
         bool allowed;
     };
     const Check checks[] = {
-        {"tab\tline\ncr\r", true},   {"del\x7f", true},           {"bell\x07", false},
-        {"unit\x1f", false},         {std::string("nul\0x", 5), false}, {"esc\x1b[0m", false},
+        {"tab\tline\ncr\r", true},
+        {"del\x7f", true},
+        {"bell\x07", false},
+        {"unit\x1f", false},
+        {std::string("nul\0x", 5), false},
+        {"esc\x1b[0m", false},
         {"\xef\xbf\xbd", true},
         // UTF-8 that a reader accepts, and bytes that would make the document unreadable
-        {"\xf0\x9f\x94\x91 \xe4\xb8\xad", true},  {"latin1 caf\xe9", false},
-        {"cut \xe4\xb8", false},             {"overlong \xc0\xaf", false},
-        {"surrogate \xed\xa0\x80", false},  {"noncharacter \xef\xbf\xbe", false},
-        {"beyond \xf4\x90\x80\x80", false}, {"stray \x80", false},
+        {"\xf0\x9f\x94\x91 \xe4\xb8\xad", true},
+        {"latin1 caf\xe9", false},
+        {"cut \xe4\xb8", false},
+        {"overlong \xc0\xaf", false},
+        {"surrogate \xed\xa0\x80", false},
+        {"noncharacter \xef\xbf\xbe", false},
+        {"beyond \xf4\x90\x80\x80", false},
+        {"stray \x80", false},
     };
     for (const Check &c : checks) {
         EXPECT_EQ(xml_chars_allowed(c.text), c.allowed) << c.text;

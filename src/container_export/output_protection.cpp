@@ -27,10 +27,8 @@ int write_key_file(const char *path, const void *data, std::size_t len)
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-    case EIO:
-        return KC_KEY_FILE_SHORT;
-    default:
-        return KC_KEY_FILE_OPEN;
+    case EIO: return KC_KEY_FILE_SHORT;
+    default: return KC_KEY_FILE_OPEN;
     }
 }
 

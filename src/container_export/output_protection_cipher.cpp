@@ -35,19 +35,12 @@ int padded_cipher_size(int cipher_kind, int len)
     const long long n = len;
     long long size = 0;
     switch (cipher_kind) {
-    case CIPHER_TRIPLEDES_CBC:
-        size = ((n + (n % 8 != 0 ? 7 : 15)) & ~7LL) + 8;
-        break;
+    case CIPHER_TRIPLEDES_CBC: size = ((n + (n % 8 != 0 ? 7 : 15)) & ~7LL) + 8; break;
     case CIPHER_AES128_CBC:
     case CIPHER_AES192_CBC:
-    case CIPHER_AES256_CBC:
-        size = ((n + (n % 16 != 0 ? 15 : 31)) & ~15LL) + 16;
-        break;
-    case CIPHER_RSA_1_5:
-        size = (n + 1023) / 1024 * 1024;
-        break;
-    default:
-        return 0;
+    case CIPHER_AES256_CBC: size = ((n + (n % 16 != 0 ? 15 : 31)) & ~15LL) + 16; break;
+    case CIPHER_RSA_1_5: size = (n + 1023) / 1024 * 1024; break;
+    default: return 0;
     }
     return size <= INT_MAX ? static_cast<int>(size) : 0;
 }
@@ -56,14 +49,10 @@ int aes_cbc_encrypt_iv(const unsigned char *key, int key_bits, const unsigned ch
                        unsigned len, unsigned char *out)
 {
     switch (key_bits) {
-    case 128:
-        return cbc_encrypt_iv(CIPHER_AES128_CBC, key, in, len, out);
-    case 192:
-        return cbc_encrypt_iv(CIPHER_AES192_CBC, key, in, len, out);
-    case 256:
-        return cbc_encrypt_iv(CIPHER_AES256_CBC, key, in, len, out);
-    default:
-        return KC_CIPHER_UNSUITED;
+    case 128: return cbc_encrypt_iv(CIPHER_AES128_CBC, key, in, len, out);
+    case 192: return cbc_encrypt_iv(CIPHER_AES192_CBC, key, in, len, out);
+    case 256: return cbc_encrypt_iv(CIPHER_AES256_CBC, key, in, len, out);
+    default: return KC_CIPHER_UNSUITED;
     }
 }
 

@@ -8,32 +8,15 @@ std::string xml_escape_value(std::string_view text, bool in_attribute)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            out += in_attribute ? "&#9;" : "\t";
-            break;
-        case '\n':
-            out += in_attribute ? "&#10;" : "\n";
-            break;
-        default:
-            out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += in_attribute ? "&#9;" : "\t"; break;
+        case '\n': out += in_attribute ? "&#10;" : "\n"; break;
+        default: out += c;
         }
     }
     return out;

@@ -29,8 +29,8 @@ void sextets(const unsigned char in[16], unsigned char out[16], lanes &fault)
     const lanes plus = (lanes)(c == '+');
     const lanes slash = (lanes)(c == '/');
     const lanes pad = (lanes)(c == '=');
-    const lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) |
-                    (digit & (c + (52 - '0'))) | (plus & 62) | (slash & 63);
+    const lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) | (digit & (c + (52 - '0'))) |
+                    (plus & 62) | (slash & 63);
     fault |= ~(upper | lower | digit | plus | slash | pad);
     std::memcpy(out, &v, 16);
 }

@@ -93,8 +93,9 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
     if (salt_b64 != nullptr) {
         const std::size_t text_len = std::strlen(salt_b64);
         unsigned char *decoded =
-            text_len <= INT_MAX ? base64_decode_text(salt_b64, static_cast<int>(text_len), &salt_len)
-                             : nullptr;
+            text_len <= INT_MAX
+                ? base64_decode_text(salt_b64, static_cast<int>(text_len), &salt_len)
+                : nullptr;
         if (decoded == nullptr || salt_len == 0) {
             std::free(decoded);
             return KC_NEST_ENCRYPTION_KEY;

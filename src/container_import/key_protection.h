@@ -16,10 +16,10 @@
 #include <vector>
 
 enum {
-    KC_MAX_ITERATIONS = 10000000,    // PBKDF2 iteration counts above are refused
-    KC_SALT_MAX = 64,                // salt bytes used, and made when none is given
-    KC_KEY_FILE_MAX = 1024 * 1024,   // private-key and certificate files read at most
-    KC_VALUE_MAC_LEN = 20,           // HMAC-SHA1
+    KC_MAX_ITERATIONS = 10000000,  // PBKDF2 iteration counts above are refused
+    KC_SALT_MAX = 64,              // salt bytes used, and made when none is given
+    KC_KEY_FILE_MAX = 1024 * 1024, // private-key and certificate files read at most
+    KC_VALUE_MAC_LEN = 20,         // HMAC-SHA1
 };
 
 // The common start of setting up a container key: KC_NO_PROTECTION for no

@@ -18,16 +18,11 @@ namespace {
 const EVP_CIPHER *cbc_cipher(int cipher_kind)
 {
     switch (cipher_kind) {
-    case CIPHER_TRIPLEDES_CBC:
-        return EVP_des_ede3_cbc();
-    case CIPHER_AES128_CBC:
-        return EVP_aes_128_cbc();
-    case CIPHER_AES192_CBC:
-        return EVP_aes_192_cbc();
-    case CIPHER_AES256_CBC:
-        return EVP_aes_256_cbc();
-    default:
-        return nullptr;
+    case CIPHER_TRIPLEDES_CBC: return EVP_des_ede3_cbc();
+    case CIPHER_AES128_CBC: return EVP_aes_128_cbc();
+    case CIPHER_AES192_CBC: return EVP_aes_192_cbc();
+    case CIPHER_AES256_CBC: return EVP_aes_256_cbc();
+    default: return nullptr;
     }
 }
 
@@ -136,14 +131,10 @@ int aes_cbc_decrypt_iv(const unsigned char *key, int key_bits, const unsigned ch
                        unsigned in_len, unsigned char *out)
 {
     switch (key_bits) {
-    case 128:
-        return kc_cbc_decrypt(CIPHER_AES128_CBC, key, in, in_len, out);
-    case 192:
-        return kc_cbc_decrypt(CIPHER_AES192_CBC, key, in, in_len, out);
-    case 256:
-        return kc_cbc_decrypt(CIPHER_AES256_CBC, key, in, in_len, out);
-    default:
-        return KC_CIPHER_UNSUITED;
+    case 128: return kc_cbc_decrypt(CIPHER_AES128_CBC, key, in, in_len, out);
+    case 192: return kc_cbc_decrypt(CIPHER_AES192_CBC, key, in, in_len, out);
+    case 256: return kc_cbc_decrypt(CIPHER_AES256_CBC, key, in, in_len, out);
+    default: return KC_CIPHER_UNSUITED;
     }
 }
 
@@ -187,8 +178,8 @@ int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, uns
         return KC_BAD_CIPHER_TEXT;
     const std::size_t plain_len = n - block;
     unsigned char *plain = static_cast<unsigned char *>(alloc_zeroed(plain_len));
-    int rc = cbc_run(cached_cipher(cache, p->cipher), p->key, raw, raw + block, n - block, plain,
-                     false);
+    int rc =
+        cbc_run(cached_cipher(cache, p->cipher), p->key, raw, raw + block, n - block, plain, false);
     if (rc == KC_OK && !padding_ok(plain, plain_len, block))
         rc = KC_BAD_PLAIN_VALUE;
     if (rc != KC_OK) {

@@ -54,9 +54,9 @@ int value_mac_verify(int mac_algorithm, const unsigned char *key, int key_len,
         return KC_MAC_MISMATCH;
     const std::size_t text_len = std::strlen(expected);
     uint32_t given_len = 0;
-    unsigned char *given = text_len <= INT_MAX ? base64_decode_text(expected, static_cast<int>(text_len),
-                                                                 &given_len)
-                                            : nullptr;
+    unsigned char *given =
+        text_len <= INT_MAX ? base64_decode_text(expected, static_cast<int>(text_len), &given_len)
+                            : nullptr;
     if (given == nullptr || given_len != KC_VALUE_MAC_LEN) {
         std::free(given);
         return KC_MAC_MISMATCH;

@@ -66,9 +66,9 @@ int check_against_certificate(const char *certificate, EVP_PKEY *key)
 {
     const std::size_t text_len = std::strlen(certificate);
     uint32_t der_len = 0;
-    unsigned char *der =
-        text_len <= INT_MAX ? base64_decode_text(certificate, static_cast<int>(text_len), &der_len)
-                            : nullptr;
+    unsigned char *der = text_len <= INT_MAX
+                             ? base64_decode_text(certificate, static_cast<int>(text_len), &der_len)
+                             : nullptr;
     if (der == nullptr) {
         std::free(der);
         return KC_BAD_CERTIFICATE;

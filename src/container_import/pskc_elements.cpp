@@ -206,8 +206,7 @@ int start_key(pskc_reader *reader, const xml_element_def *entry, const char **at
     pskc_key *key = take_key(reader);
     reader->key = key;
     set_text(&key->id, id);
-    const trimmed algorithm =
-        attr_trimmed(attributes, d == DRAFT ? "KeyAlgorithm" : "Algorithm");
+    const trimmed algorithm = attr_trimmed(attributes, d == DRAFT ? "KeyAlgorithm" : "Algorithm");
     if (algorithm.len != 0) {
         std::string spare;
         key->algorithm_kind = find_algorithm_kind(terminated(algorithm, spare));

@@ -263,8 +263,7 @@ int fetch_data_value(int slot, key_container *kc, const data_item *item,
                              find_data_value(slot, item, properties), out, out_len);
 }
 
-const data_value *find_data_value(int slot, const data_item *item,
-                                  const key_properties *properties)
+const data_value *find_data_value(int slot, const data_item *item, const key_properties *properties)
 {
     if (slot < 0 || slot >= DATA_VALUE_COUNT)
         return nullptr;

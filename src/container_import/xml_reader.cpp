@@ -65,8 +65,8 @@ uint32_t hash_name(uint32_t ns_hash, const char *name, std::size_t len)
     const auto at = [name](std::size_t i) {
         return static_cast<uint32_t>(lower(static_cast<unsigned char>(name[i])));
     };
-    return ns_hash ^ (static_cast<uint32_t>(len) << 24 | at(0) << 16 | at(len / 2) << 8 |
-                      at(len - 1));
+    return ns_hash ^
+           (static_cast<uint32_t>(len) << 24 | at(0) << 16 | at(len / 2) << 8 | at(len - 1));
 }
 
 // Bucket of a hash among 2^bits, from the high bits of a multiplicative
@@ -343,8 +343,8 @@ bool match_entry(xml_reader *r, xml_stack_node *node)
     const ns_binding *binding = node->ns;
     const char *ns = binding != nullptr ? binding->uri.c_str() : no_namespace;
     const std::size_t local_len = node->local_name.size();
-    const uint32_t hash = hash_name(binding != nullptr ? binding->hash : hash_namespace(no_namespace),
-                                    local, local_len);
+    const uint32_t hash = hash_name(
+        binding != nullptr ? binding->hash : hash_namespace(no_namespace), local, local_len);
     xml_handler_set *wildcard_set = nullptr;
 
     for (xml_handler_set *set = parent->set; set != nullptr; set = set->next) {
