@@ -136,26 +136,7 @@ const data_item *first_item(const data_list *list)
     return list != nullptr && !list->empty() ? list->front() : nullptr;
 }
 
-// Escaped texts for the engine; one that XML cannot carry spoils them all.
-// A text that the template also puts into an attribute value goes in
-// escaped for one.
-class Escaper {
-public:
-    std::string operator()(const char *text, bool in_attribute = false)
-    {
-        std::string out;
-        if (text != nullptr && !xml_escape_checked(text, out, in_attribute))
-            ok_ = false;
-        return out;
-    }
-    std::string operator()(const std::string &text) { return (*this)(text.c_str()); }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = true;
-};
-
-void set_variables(utlib::Vedov &v, const key_container *kc, Escaper &esc)
+void set_variables(utlib::Vedov &v, const key_container *kc, xml_escaper &esc)
 {
     const kc_protection &p = kc->protection;
     v.set_var("kc_ver", esc(kc->version));
@@ -177,7 +158,7 @@ void set_variables(utlib::Vedov &v, const key_container *kc, Escaper &esc)
 }
 
 void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device *device,
-                     const pskc_key *key, Escaper &esc)
+                     const pskc_key *key, xml_escaper &esc)
 {
     const data_item *own = first_item(key->data);
     // Counter and times come from the profile's first Data block when it has
@@ -235,7 +216,7 @@ int write_pskc_template(key_container *kc, const char *path)
 
     utlib::Vedov v;
     v.templet(pskc_template_text);
-    Escaper esc;
+    xml_escaper esc;
     set_variables(v, kc, esc);
     v.table(TABLE, "manufacturer", "sn", "otpalg", "otplen", "tk_key", "tk_mac", "tk_counter",
             "tk_t0", "tk_x", "tk_birth", "tk_death", "model", nullptr);

@@ -70,16 +70,13 @@ public:
             secure_wipe(cell.data(), cell.size());
     }
 
-    bool ok() const { return ok_; }
+    bool ok() const { return escape_.ok(); }
     const std::vector<std::string> &cells() const { return cells_; }
 
     // in_attribute for a text the template puts into an attribute value.
     void text(std::string_view value, bool in_attribute = false)
     {
-        std::string escaped;
-        if (!xml_escape_checked(value, escaped, in_attribute))
-            ok_ = false;
-        cells_.push_back(std::move(escaped));
+        cells_.push_back(escape_(value, in_attribute));
     }
     void number(long long value) { cells_.push_back(std::to_string(value)); }
     void unsigned_number(unsigned long long value) { cells_.push_back(std::to_string(value)); }
@@ -87,7 +84,7 @@ public:
 
 private:
     std::vector<std::string> cells_;
-    bool ok_ = true;
+    xml_escaper escape_;
 };
 
 // The 28 parameter cells of a block, tokentype to atid.
@@ -153,9 +150,9 @@ void append_row(utlib::Vedov &engine, const char *name, const std::vector<std::s
 // A variable whose text goes in escaped; false when XML cannot carry it.
 bool set_text_var(utlib::Vedov &engine, const char *name, const char *text)
 {
-    const std::string_view value = text != nullptr ? text : "";
-    std::string escaped;
-    if (!xml_escape_checked(value, escaped))
+    xml_escaper escape;
+    const std::string escaped = escape(text);
+    if (!escape.ok())
         return false;
     engine.set_var(name, escaped);
     return true;

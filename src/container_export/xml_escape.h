@@ -24,4 +24,26 @@ bool xml_chars_allowed(std::string_view text);
 // otherwise.
 bool xml_escape_checked(std::string_view text, std::string &out, bool in_attribute = false);
 
+// Escapes the texts of one document one after another; a text XML cannot
+// carry gives "" and spoils them all, so a writer checks ok() once before
+// it writes anything. A NULL text is "".
+class xml_escaper {
+public:
+    std::string operator()(std::string_view text, bool in_attribute = false)
+    {
+        std::string out;
+        if (!xml_escape_checked(text, out, in_attribute))
+            ok_ = false;
+        return out;
+    }
+    std::string operator()(const char *text, bool in_attribute = false)
+    {
+        return (*this)(text != nullptr ? std::string_view(text) : std::string_view(), in_attribute);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = true;
+};
+
 #endif
