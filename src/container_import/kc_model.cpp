@@ -17,14 +17,6 @@ void free_text(char **p)
     *p = nullptr;
 }
 
-// For texts that may hold a secret.
-void wipe_text(char **p)
-{
-    if (*p != nullptr)
-        OPENSSL_cleanse(*p, std::strlen(*p));
-    free_text(p);
-}
-
 void copy_cut(char *dst, std::size_t max, const char *text)
 {
     std::size_t n = text == nullptr ? 0 : strnlen(text, max);
@@ -196,7 +188,7 @@ void clear_kc_protection(kc_protection *p)
     if (p == nullptr)
         return;
     free_text(&p->key_name);
-    wipe_text(&p->password);
+    free_wiped_text(&p->password);
     free_text(&p->salt);
     free_text(&p->certificate);
     EVP_PKEY_free(p->rsa_key);
@@ -378,7 +370,7 @@ void free_data_value(data_value **p)
     if (p == nullptr || *p == nullptr)
         return;
     data_value *v = *p;
-    wipe_text(&v->value);
+    free_wiped_text(&v->value);
     free_text(&v->value_mac);
     free_text(&v->id);
     std::free(v);

@@ -59,15 +59,6 @@ void set_text_if(char **field, trimmed value)
         set_text(field, value);
 }
 
-void release_secret_text(char **field)
-{
-    if (*field != nullptr) {
-        secure_wipe(*field, std::strlen(*field));
-        std::free(*field);
-        *field = nullptr;
-    }
-}
-
 int fail(pskc_reader *reader, const xml_element_def *entry, int code)
 {
     reader->error = code;
@@ -471,7 +462,7 @@ void end_cipher_value(pskc_reader *reader, const char *text)
         std::free(value);
         return;
     }
-    release_secret_text(&v->value);
+    free_wiped_text(&v->value);
     v->encrypted = 1;
     v->value = value;
 }
@@ -604,10 +595,10 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
         data_value *v = enclosing_value(reader, 1);
         char *value = trimmed_copy(text);
         if (v == nullptr || value == nullptr) {
-            release_secret_text(&value);
+            free_wiped_text(&value);
             return 0;
         }
-        release_secret_text(&v->value);
+        free_wiped_text(&v->value);
         v->encrypted = 0;
         v->value = value;
         return 0;
