@@ -280,12 +280,15 @@ VARNOK_API int gen_ac_cipher(pdata *rec, const char *extra, const char *text, co
  * it in plain, and both key fields lie under the same RC4 key stream. */
 /* Writes the text form into text_area.  key_len or k2_len above 64 is set to
  * 64; the record's keys stay plain.  Lifetimes are stored in units of 30 s,
- * several fields in 8 or 16 bits, texts at their maximum lengths.  14, with
- * text_area untouched, when key_chk (or k2_chk) is not the check value of
- * key (k2) under the current record-cipher key, such as a record built
- * without its check value or one decoded before set_key changed the key:
- * the text would never decode again, so keep the old one.  Keys of length 0
- * are not checked.
+ * the windows, max_repeat, login_err, puk_itv and puk2_itv in 16 bits
+ * (65536 becomes 0), texts at their maximum lengths.  14, with text_area
+ * untouched, when key_chk (or k2_chk) is not the check value of key (k2)
+ * under the current record-cipher key, such as a record built without its
+ * check value or one decoded before set_key changed the key: the text would
+ * never decode again, so keep the old one.  Keys of length 0 are not
+ * checked; of a longer key, the 64 bytes kept.  1, with text_area
+ * untouched, when type, otp_len, algid, st1, st2, st3, upresp_len or st_new
+ * is above 255, or x above 65535: the text would give back another value.
  * All key fields of all records lie under the same RC4 key stream: one
  * token's known key and its stored text reveal that stream, and with it
  * every other record's keys.  Keep stored texts, as a whole, where the keys

@@ -120,16 +120,16 @@ pdata full_record()
 {
     pdata r;
     std::memset(&r, 0, sizeof r);
-    r.type = 0x10C;
-    r.st1 = 0x101;
-    r.st2 = 0x102;
+    r.type = 0x0C;
+    r.st1 = 1;
+    r.st2 = 2;
     r.st3 = 1;
     r.birth = 1380000000;
     r.death = 1500000000;
-    r.algid = 0x140;
-    r.otp_len = 0x108;
+    r.algid = 0x40;
+    r.otp_len = 8;
     r.t0 = 1234567;
-    r.x = 0x1003C;
+    r.x = 0x3C;
     r.drift = -3;
     r.auth_wnd = 0x10005;
     r.medium_wnd = 0x20007;
@@ -144,8 +144,8 @@ pdata full_record()
     r.last_succ = 1390000456;
     r.puk_itv = 0x12345;
     r.puk2_itv = 0xABCDE;
-    r.upresp_len = 0x106;
-    r.st_new = 0x1A1;
+    r.upresp_len = 6;
+    r.st_new = 0xA1;
     r.auth_base = 0x0123456789ABCDEFull;
     r.cr_tmbase = 46333333;
     r.cr_base = 0xFEDCBA9876543210ull;
@@ -176,12 +176,6 @@ pdata full_record()
 pdata full_record_decoded()
 {
     pdata r = full_record();
-    r.type = 0x0C;
-    r.st1 = 1;
-    r.st2 = 2;
-    r.algid = 0x40;
-    r.otp_len = 8;
-    r.x = 0x3C;
     r.auth_wnd = 5;
     r.medium_wnd = 7;
     r.sync_wnd = 11;
@@ -189,8 +183,6 @@ pdata full_record_decoded()
     r.login_err = 3;
     r.puk_itv = 0x2345;
     r.puk2_itv = 0xBCDE;
-    r.upresp_len = 6;
-    r.st_new = 0xA1;
     r.otp_lifecycle = 120;
     std::memset(r.otp, 0, sizeof r.otp);
     std::strcpy(r.otp, "1234567890");
@@ -391,16 +383,6 @@ TEST_F(RecordText, DecodingReadsNoFurtherThanTheTextArea)
     std::free(r);
 }
 
-TEST_F(RecordText, KeyLengthsAboveTheFieldAreCut)
-{
-    pdata r = full_record();
-    r.key_len = 100;
-    r.k2_len = 65;
-    ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
-    EXPECT_EQ(r.key_len, 64u);
-    EXPECT_EQ(r.k2_len, 64u);
-}
-
 // A key whose check value does not match it under the current record-cipher
 // key would be written into a text that never decodes again: the encoder
 // answers 14 and the caller's old text stays.
@@ -417,6 +399,9 @@ TEST_F(RecordText, KeyNotMatchingItsCheckValueLeavesTheOldText)
          [](pdata *r) { std::memset(r->key_chk, 0, sizeof r->key_chk); }},
         {"key changed after its check value", [](pdata *r) { r->key[0] ^= 0x5a; }},
         {"k2 longer than its check value covers", [](pdata *r) { r->k2_len -= 1; }},
+        // Cut to 64 bytes, the 20-byte key would be another key.
+        {"key_len above the field", [](pdata *r) { r->key_len = 100; }},
+        {"k2_len above the field", [](pdata *r) { r->k2_len = 65; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +524,10 @@ const char independent_narrow_text[] =
     "gQAFRU1QVFkAAAAAABIGQAAAAAD//yNFAGQAyAAAAAAAAAAAAAAAAAAK/////wECAQAAAAAAAAAA"
     "AAMAAAAAAAAAAAAAAAAAAAAAACgAAAAAAAAAAAAAAAAAAAAA/yEAAAASNAABAAAAAQAAAAAAAQAA"
     "AAAAAA74";
+const char independent_widest_text[] =
+    "gQAFRU1QVFkAAAAAAP///wAAAAD//wAAAAAAAAAAAAAAAAAAAAAAAAAK/////////wAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA//8AAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAJjL";
 const char independent_lifetimes_text[] =
     "gQAFRU1QVFkAAAAAAAEGAAAAAAAAHgAAAAAAAAAAAAAAAAAAAAAAAAAK/////wAAAAAAAAAAAAAA"
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA7wAAAAAKMTIz"
@@ -608,29 +597,39 @@ pdata independent_empty_keys()
     return r;
 }
 
-// Values wider than their stored widths, as set and as they come back.
+// Values wider than the stored widths that keep their low bits, as set and
+// as they come back; the fields kept whole at values they keep.
 pdata independent_narrow(bool decoded)
 {
     pdata r = independent_empty_keys();
-    r.type = decoded ? 0x12 : 0x112;
-    r.otp_len = decoded ? 0x06 : 0x1706;
-    r.algid = decoded ? 0x40 : 0x140;
-    r.x = decoded ? 0xFFFF : 0xFFFFFFFF; // an SMS validity without expiry
+    r.type = 0x12;
+    r.otp_len = 0x06;
+    r.algid = 0x40;
+    r.x = 0xFFFF;
     r.auth_wnd = decoded ? 0x2345 : 0x12345;
     r.medium_wnd = decoded ? 0x64 : 0x10064;
     r.sync_wnd = decoded ? 0xC8 : 0xABCD00C8;
     r.max_repeat = decoded ? 0x0A : 0x1000A;
-    r.st1 = decoded ? 0x01 : 0x101;
-    r.st2 = decoded ? 0x02 : 0x202;
-    r.st3 = decoded ? 0x01 : 0x301;
+    r.st1 = 0x01;
+    r.st2 = 0x02;
+    r.st3 = 0x01;
     r.login_err = decoded ? 0x03 : 0x20003;
     r.cr_auth_wnd = decoded ? 0x28 : 0x30028;
-    r.upresp_len = decoded ? 0xFF : 0x1FF;
-    r.st_new = decoded ? 0x21 : 0x321;
+    r.upresp_len = 0xFF;
+    r.st_new = 0x21;
     r.puk_itv = decoded ? 0x1234 : 0x55551234;
     r.puk2_itv = decoded ? 0x0001 : 0x10001;
     r.otp_lifecycle = decoded ? 30 : 59;
     r.chp_lifecycle = decoded ? 30 : 257 * 30 + 29; // 257 units: only the low 8 bits stay
+    return r;
+}
+
+// Every field the text keeps whole at the largest value it keeps.
+pdata independent_widest()
+{
+    pdata r = independent_empty_keys();
+    r.type = r.otp_len = r.algid = r.st1 = r.st2 = r.st3 = r.upresp_len = r.st_new = 0xFF;
+    r.x = 0xFFFF;
     return r;
 }
 
@@ -662,6 +661,7 @@ std::vector<IndependentRow> independent_rows()
          120},
         {"lifetimes", independent_lifetimes(false), independent_lifetimes(true),
          independent_lifetimes_text, 136},
+        {"widest", independent_widest(), independent_widest(), independent_widest_text, 120},
     };
 }
 
@@ -681,6 +681,66 @@ TEST_F(IndependentText, RecordsEncodeToTheScriptsTextsAndComeBack)
         pdata back = record_with_text(row.text);
         ASSERT_EQ(decode_pdata(&back), VARNOK_OK);
         EXPECT_TRUE(same_fixed_part(row.decoded, back));
+    }
+}
+
+// A longer key_len is cut to the 64 bytes the field holds, which its check
+// value covers: the text is the one of the 64-byte keys.
+TEST_F(IndependentText, KeyLengthsAboveTheFieldAreCut)
+{
+    for (uint32_t len : {65u, 100u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(len);
+        pdata r = independent_max();
+        r.key_len = len;
+        r.k2_len = len;
+        ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+        EXPECT_EQ(r.key_len, 64u);
+        EXPECT_EQ(r.k2_len, 64u);
+        EXPECT_STREQ(r.text_area, independent_max_text);
+    }
+}
+
+// The text keeps these fields whole: their largest values come back as
+// they were, one more would come back as another type, algorithm, state or
+// time step, so the encoder refuses it and the caller keeps its old text.
+TEST_F(IndependentText, WholeFieldsKeepTheirLargestValuesAndRefuseWiderOnes)
+{
+    struct Case {
+        const char *name;
+        uint32_t pdata::*field;
+        uint32_t largest;
+        uint32_t wider; // another value it cannot keep
+    };
+    const Case cases[] = {
+        {"type", &pdata::type, 0xFF, 0xFFFFFFFF},
+        {"otp_len", &pdata::otp_len, 0xFF, 0x106},
+        {"algid", &pdata::algid, 0xFF, 0x140},
+        {"x", &pdata::x, 0xFFFF, 65566},
+        {"x of an SMS code without expiry", &pdata::x, 0xFFFF, 0xFFFFFFFF},
+        {"st1", &pdata::st1, 0xFF, 0x101},
+        {"st2", &pdata::st2, 0xFF, 0x200},
+        {"st3", &pdata::st3, 0xFF, 0x101},
+        {"upresp_len", &pdata::upresp_len, 0xFF, 0x106},
+        {"st_new", &pdata::st_new, 0xFF, 0x1A1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pdata r = independent_empty_keys();
+        r.*c.field = c.largest;
+        ASSERT_EQ(encode_pdata(&r), VARNOK_OK);
+        pdata back = record_with_text(r.text_area);
+        ASSERT_EQ(decode_pdata(&back), VARNOK_OK);
+        EXPECT_TRUE(same_fixed_part(r, back));
+
+        for (uint32_t v : {c.largest + 1, c.wider}) {
+            SCOPED_TRACE(v);
+            r = independent_empty_keys();
+            r.*c.field = v;
+            std::strcpy(r.text_area, "old stored text");
+            const pdata before = r;
+            EXPECT_EQ(encode_pdata(&r), VARNOK_E_RECORD);
+            EXPECT_EQ(0, std::memcmp(&r, &before, sizeof r));
+        }
     }
 }
 

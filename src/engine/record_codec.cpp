@@ -25,6 +25,11 @@ struct field_spec {
     field_kind kind;
     uint8_t size;
     uint16_t offset;
+    // A FIELD_INT whose value must fit its `size` bytes: cut, it would come
+    // back as another type, algorithm, state or time step. The other narrow
+    // ones keep their low bits: windows and counts (65536 becomes 0, the
+    // default) and the PUK words (16 bits used).
+    bool whole;
 };
 
 struct field_run {
@@ -49,6 +54,15 @@ constexpr uint8_t int_width()
     return Bytes;
 }
 
+// A u32 kept whole in fewer bytes, so that its value can be checked
+// against them.
+template <std::size_t FieldSize, int Bytes>
+constexpr uint8_t whole_width()
+{
+    static_assert(FieldSize == 4 && Bytes < 4, "whole width");
+    return Bytes;
+}
+
 template <std::size_t FieldSize, int Max>
 constexpr uint8_t text_max()
 {
@@ -58,20 +72,24 @@ constexpr uint8_t text_max()
 
 #define INT(name, bytes)                                                                           \
     {                                                                                              \
-        FIELD_INT, int_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name)                  \
+        FIELD_INT, int_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name), false           \
+    }
+#define WHOLE(name, bytes)                                                                         \
+    {                                                                                              \
+        FIELD_INT, whole_width<sizeof(pdata::name), bytes>(), offsetof(pdata, name), true          \
     }
 #define TEXT(name, max)                                                                            \
     {                                                                                              \
-        FIELD_TEXT, text_max<sizeof(pdata::name), max>(), offsetof(pdata, name)                    \
+        FIELD_TEXT, text_max<sizeof(pdata::name), max>(), offsetof(pdata, name), false             \
     }
 #define LIFETIME(name)                                                                             \
     {                                                                                              \
-        FIELD_LIFETIME, int_width<sizeof(pdata::name), 1>(), offsetof(pdata, name)                 \
+        FIELD_LIFETIME, int_width<sizeof(pdata::name), 1>(), offsetof(pdata, name), false          \
     }
 #define KEY(len_name)                                                                              \
-    {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name)},                                               \
+    {FIELD_KEY, KEY_MAX, offsetof(pdata, len_name), false},                                        \
     {                                                                                              \
-        FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name)                            \
+        FIELD_KEY_CHECK, KEY_CHECK_VALUE_LEN, offsetof(pdata, len_name), false                     \
     }
 
 constexpr field_spec serial_field[] = {TEXT(sn, 32)};
@@ -80,39 +98,24 @@ constexpr field_spec login_fields[] = {TEXT(uid, 32), TEXT(pin, 32)};
 
 // Shared by both layouts: type to drft_time.
 constexpr field_spec common_fields[] = {
-    INT(type, 1),
-    INT(otp_len, 1),
-    INT(algid, 1),
-    INT(t0, 4),
-    INT(x, 2),
-    INT(auth_wnd, 2),
-    INT(medium_wnd, 2),
-    INT(sync_wnd, 2),
-    INT(adj_period, 4),
-    INT(birth, 4),
-    INT(death, 4),
-    INT(max_repeat, 2),
-    INT(lock_interval, 4),
-    INT(st1, 1),
-    INT(st2, 1),
-    INT(st3, 1),
-    INT(drift, 4),
-    INT(lock_time, 4),
-    INT(login_err, 2),
-    INT(auth_base, 8),
-    INT(last_succ, 4),
-    INT(drft_time, 4),
+    WHOLE(type, 1),        WHOLE(otp_len, 1), WHOLE(algid, 1),    INT(t0, 4),
+    WHOLE(x, 2),           INT(auth_wnd, 2),  INT(medium_wnd, 2), INT(sync_wnd, 2),
+    INT(adj_period, 4),    INT(birth, 4),     INT(death, 4),      INT(max_repeat, 2),
+    INT(lock_interval, 4), WHOLE(st1, 1),     WHOLE(st2, 1),      WHOLE(st3, 1),
+    INT(drift, 4),         INT(lock_time, 4), INT(login_err, 2),  INT(auth_base, 8),
+    INT(last_succ, 4),     INT(drft_time, 4),
 };
 
 constexpr field_spec tail_fields[] = {
-    INT(cr_auth_wnd, 2), INT(cr_tmbase, 8),   INT(cr_base, 8),         INT(upresp_len, 1),
-    INT(st_new, 1),      KEY(k2_len),         INT(puk_itv, 2),         INT(puk2_itv, 2),
+    INT(cr_auth_wnd, 2), INT(cr_tmbase, 8),   INT(cr_base, 8),         WHOLE(upresp_len, 1),
+    WHOLE(st_new, 1),    KEY(k2_len),         INT(puk_itv, 2),         INT(puk2_itv, 2),
     TEXT(cr_suite, 64),  TEXT(sig_suite, 64), TEXT(ha_suite, 64),      LIFETIME(otp_lifecycle),
     INT(set_otp, 4),     TEXT(otp, 10),       LIFETIME(chp_lifecycle), INT(set_chp, 4),
     TEXT(chp, 10),       TEXT(chlg, 64),
 };
 
 #undef INT
+#undef WHOLE
 #undef TEXT
 #undef LIFETIME
 #undef KEY
@@ -439,11 +442,24 @@ int decode_token_record(const char *text, pdata *rec)
 namespace {
 
 // A key field whose check value does not match its key under the current
-// record-cipher key would give a text that never decodes again. Lengths
-// beyond the field are cut by the encoder, not checked.
+// record-cipher key would give a text that never decodes again. A length
+// beyond the field is cut by the encoder: the bytes it keeps are checked.
 bool key_field_consistent(const uint8_t *key, uint32_t len, const uint8_t *check)
 {
-    return len == 0 || len > KEY_MAX || key_check_matches(key, static_cast<int>(len), check);
+    uint32_t kept = len > TOKEN_KEY_MAX ? TOKEN_KEY_MAX : len;
+    return kept == 0 || key_check_matches(key, static_cast<int>(kept), check);
+}
+
+// Every field the text keeps whole holds a value its stored bytes can carry.
+bool whole_fields_fit(const pdata *rec)
+{
+    for (const field_run &r : current_layout)
+        for (int i = 0; i < r.count; i++) {
+            const field_spec &f = r.fields[i];
+            if (f.whole && (get_u32(rec, f.offset) >> (8 * f.size)) != 0)
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -452,10 +468,13 @@ extern "C" int encode_pdata(pdata *rec)
 {
     if (rec == nullptr)
         return VARNOK_E_RECORD;
-    // The caller keeps its old text rather than one that cannot be read.
+    // The caller keeps its old text rather than one that cannot be read, or
+    // one that reads back as another token.
     if (!key_field_consistent(rec->key, rec->key_len, rec->key_chk) ||
         !key_field_consistent(rec->k2, rec->k2_len, rec->k2_chk))
         return VARNOK_E_KEY;
+    if (!whole_fields_fit(rec))
+        return VARNOK_E_RECORD;
     return encode_token_record(rec, rec->text_area, VARNOK_TEXT_AREA_SIZE);
 }
 

@@ -8,8 +8,10 @@
 
 // Writes the text form of rec and its NUL into text (capacity bytes).
 // key_len and k2_len above 64 are set to 64 in rec; nothing else of rec
-// changes, its keys stay plain.  Answers 1 for a NULL argument or when the
-// text does not fit (then nothing is written), else 0.
+// changes, its keys stay plain.  A value wider than its stored bytes keeps
+// its low bits (encode_pdata refuses the ones that must stay whole, and keys
+// that do not match their check values).  Answers 1 for a NULL argument or
+// when the text does not fit (then nothing is written), else 0.
 int encode_token_record(pdata *rec, char *text, int capacity);
 
 // Rebuilds the fixed part of rec from a text form, reading at most the 1025

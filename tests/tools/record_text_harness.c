@@ -2,7 +2,8 @@
  * record_text_independent.py's differential check (not built by CMake):
  *   cc -std=c99 -Iinclude tests/tools/record_text_harness.c \
  *      -Lbuild -l:libvarnok.so.1 -o /tmp/record_text_harness
- * Lines: "setkey HEX", "encode name=hex ...", "decode TEXT".
+ * Lines: "setkey HEX", "encode name=hex ...", "decode TEXT"; key_len= or
+ * k2_len= after the key bytes declares another length.
  * Integers are hex values, byte fields hex bytes (keys up to their length,
  * texts up to their NUL). */
 /* The field lists read as tables, which clang-format would reflow. */
@@ -30,7 +31,7 @@ static int unhex(const char *s, size_t n, unsigned char *out, size_t cap) {
     X(lock_interval) X(st1) X(st2) X(st3) X(lock_time) X(login_err) \
     X(auth_base) X(last_succ) X(drft_time) X(cr_auth_wnd) X(cr_tmbase) \
     X(cr_base) X(upresp_len) X(st_new) X(puk_itv) X(puk2_itv) \
-    X(otp_lifecycle) X(set_otp) X(chp_lifecycle) X(set_chp)
+    X(otp_lifecycle) X(set_otp) X(chp_lifecycle) X(set_chp) X(key_len) X(k2_len)
 
 static void set_field(pdata *r, const char *name, size_t nlen, const char *val, size_t vlen) {
     unsigned long long v = strtoull(val, NULL, 16);

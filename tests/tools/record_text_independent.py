@@ -71,6 +71,12 @@ CURRENT = [
     ("chlg", "t", 64),
 ]
 
+# Integers the encoder refuses (answer 1, text untouched) rather than cut:
+# the low bits alone would name another type, algorithm, state or step.
+# The other narrow integers keep their low bits.
+WHOLE = {"type", "otp_len", "algid", "x", "st1", "st2", "st3",
+         "upresp_len", "st_new"}
+
 # Fields 7 to 28 (type .. drft_time), shared by the older layout.
 FIXED_7_28 = CURRENT[6:28]
 assert FIXED_7_28[0][0] == "type" and FIXED_7_28[-1][0] == "drft_time"
@@ -139,6 +145,29 @@ def cstr(v):
     return bytes(v).split(b"\0", 1)[0]
 
 
+def kept_key(rec, name):
+    """The key bytes a text keeps: a declared <name>_len above the field's
+    64 bytes is cut to them (the record's bytes past the key are zero)."""
+    k = bytes(rec[name])
+    n = rec.get(name + "_len", len(k))
+    return (k + bytes(64))[:min(n, 64)]
+
+
+def encode_answer(rec, cipher_key):
+    """What the encoder answers before it writes: 14 for a key whose check
+    value does not cover its kept bytes, 1 for a value a whole field cannot
+    keep, else 0."""
+    for name, kind, w in CURRENT:
+        if kind == "c":
+            k = kept_key(rec, name[:-4])
+            if k and check_value(cipher_key, k) != bytes(rec[name]):
+                return 14
+    for name, kind, w in CURRENT:
+        if name in WHOLE and rec[name] >> (8 * w):
+            return 1
+    return 0
+
+
 def encode_bytes(rec, cipher_key):
     out = bytearray()
     for name, kind, w in CURRENT:
@@ -149,7 +178,7 @@ def encode_bytes(rec, cipher_key):
             out.append(len(s))
             out += s
         elif kind == "k":
-            k = bytes(rec[name])[:w]
+            k = kept_key(rec, name)
             out.append(len(k))
             out += rc4(cipher_key, k) if k else b""
         elif kind == "c":
@@ -383,15 +412,25 @@ def sample_max():
 
 
 def sample_narrow():
-    """Values wider than their stored width: only the low bits are kept."""
+    """Values wider than their stored width where only the low bits are
+    kept; the whole fields at values they keep."""
     r = sample_empty_keys()
-    r.update({"type": 0x112, "otp_len": 0x1706, "algid": 0x140,
-              "x": 0xFFFFFFFF, "auth_wnd": 0x12345, "medium_wnd": 0x10064,
+    r.update({"type": 0x12, "otp_len": 0x06, "algid": 0x40,
+              "x": 0xFFFF, "auth_wnd": 0x12345, "medium_wnd": 0x10064,
               "sync_wnd": 0xABCD00C8, "max_repeat": 0x1000A,
-              "st1": 0x101, "st2": 0x202, "st3": 0x301, "login_err": 0x20003,
-              "cr_auth_wnd": 0x30028, "upresp_len": 0x1FF, "st_new": 0x321,
+              "st1": 0x01, "st2": 0x02, "st3": 0x01, "login_err": 0x20003,
+              "cr_auth_wnd": 0x30028, "upresp_len": 0xFF, "st_new": 0x21,
               "puk_itv": 0x55551234, "puk2_itv": 0x10001,
               "otp_lifecycle": 59, "chp_lifecycle": 257 * 30 + 29})
+    return r
+
+
+def sample_widest():
+    """Every whole field at the largest value it keeps."""
+    r = sample_empty_keys()
+    for name, kind, w in CURRENT:
+        if name in WHOLE:
+            r[name] = (1 << (8 * w)) - 1
     return r
 
 
@@ -422,10 +461,13 @@ def hexs(b):
 def vectors():
     rows = [("full", sample_full()), ("empty_keys", sample_empty_keys()),
             ("max", sample_max()), ("narrow", sample_narrow()),
-            ("lifetimes", sample_lifetimes())]
+            ("lifetimes", sample_lifetimes()), ("widest", sample_widest())]
     print("cipher key:", CIPHER_KEY.hex())
     for name, r in rows:
+        assert encode_answer(r, CIPHER_KEY) == 0, name
         t = encode(r, CIPHER_KEY)
+        code, back = decode(t, CIPHER_KEY)
+        assert code == 0 and encode(back, CIPHER_KEY) == t, name
         print(f"{name}: {len(encode_bytes(r, CIPHER_KEY))} bytes")
         print(t.decode())
         if name in ("full", "max"):
@@ -456,6 +498,10 @@ def rand_record(rng, cipher_key):
             else:
                 r[name] = rng.choice([0, 1, 29, 30, 255, 256, 0xFFFF,
                                       0x10000, (1 << bits) - 1])
+            # Mostly values a whole field keeps, so that most records are
+            # written.
+            if name in WHOLE and rng.random() < 0.95:
+                r[name] &= (1 << (8 * w)) - 1
         elif kind == "i":
             r[name] = rng.getrandbits(32)
             if r[name] & 0x80000000:
@@ -468,8 +514,10 @@ def rand_record(rng, cipher_key):
         elif kind == "k":
             n = rng.choice([0, 1, 20, 32, 64, rng.randrange(0, 65)])
             r[name] = bytes(rng.getrandbits(8) for _ in range(n))
+            if rng.random() < 0.1:
+                r[name + "_len"] = rng.choice([65, 100, 0xFFFFFFFF])
         elif kind == "c":
-            k = r[name[:-4]]
+            k = kept_key(r, name[:-4])
             if rng.random() < 0.8:
                 r[name] = check_value(cipher_key, k)
             else:
@@ -488,17 +536,23 @@ def rec_to_line(r):
             parts.append(f"{name}={hexs(r[name])}")
         else:
             parts.append(f"{name}={r[name] & 0xFFFFFFFFFFFFFFFF:x}")
+    # A declared key length after the key bytes, which set it first.
+    for name in ("key_len", "k2_len"):
+        if name in r:
+            parts.append(f"{name}={r[name]:x}")
     return " ".join(parts)
 
 
 def stored(r):
     """What a decoder gives back for an encoded record."""
     o = dict(r)
+    o.pop("key_len", None)
+    o.pop("k2_len", None)
     for name, kind, w in CURRENT:
         if kind == "t":
             o[name] = cstr(r[name])[:w]
         elif kind == "k":
-            o[name] = bytes(r[name])[:w]
+            o[name] = kept_key(r, name)
         elif kind == "u":
             o[name] = r[name] & ((1 << (8 * w)) - 1)
         elif kind == "l":
@@ -543,14 +597,20 @@ def diff(harness, count):
 
     ask("setkey " + CIPHER_KEY.hex())
     texts = []
+    refused = 0
     for i in range(count):
         r = rand_record(rng, CIPHER_KEY)
-        want = encode(r, CIPHER_KEY).decode()
+        answer = encode_answer(r, CIPHER_KEY)
+        want = encode(r, CIPHER_KEY).decode() if answer == 0 else ""
         got = ask("encode " + rec_to_line(r))
-        if got != "0 " + want:
+        # A refused record leaves the harness's empty text area as it was.
+        if got.rstrip() != f"{answer} {want}".rstrip():
             bad += 1
-            print("encode differs:", rec_to_line(r), "\n want", want,
+            print("encode differs:", rec_to_line(r), "\n want", answer, want,
                   "\n got ", got)
+        if answer != 0:
+            refused += 1
+            continue
         texts.append(want)
         code, dec = decode(want.encode(), CIPHER_KEY)
         got = ask("decode " + want)
@@ -588,6 +648,7 @@ def diff(harness, count):
             print("old decode differs:", t, "\n want", exp, "\n got ", got)
     proc.stdin.close()
     proc.wait()
+    print("records refused by the encoder:", refused, "of", count)
     print("differences:", bad)
     return 1 if bad else 0
 
