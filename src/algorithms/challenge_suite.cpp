@@ -1,5 +1,6 @@
 #include "algorithms/challenge_suite.h"
 
+#include "algorithms/ascii_case.h"
 #include "algorithms/byte_order.h"
 #include "algorithms/secure_memory.h"
 
@@ -25,20 +26,15 @@ int is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int is_alnum(char c)
 {
-    char l = lower(c);
+    char l = ascii_lower(c);
     return is_digit(c) || (l >= 'a' && l <= 'z');
 }
 
 int is_hex(char c)
 {
-    char l = lower(c);
+    char l = ascii_lower(c);
     return is_digit(c) || (l >= 'a' && l <= 'f');
 }
 
@@ -139,7 +135,7 @@ int suite_token_is(const suite_token *t, const char *word)
     if (t->length != n)
         return 0;
     for (std::size_t i = 0; i < n; i++) {
-        if (lower(t->start[i]) != lower(word[i]))
+        if (ascii_lower(t->start[i]) != ascii_lower(word[i]))
             return 0;
     }
     return 1;
@@ -160,11 +156,11 @@ int parse_digits_token(const suite_token *t, uint32_t *digits)
 
 int parse_question_token(const suite_token *t, uint32_t *format, uint32_t *q_max)
 {
-    if (t->length != 4 || lower(t->start[0]) != 'q' || !is_digit(t->start[2]) ||
+    if (t->length != 4 || ascii_lower(t->start[0]) != 'q' || !is_digit(t->start[2]) ||
         !is_digit(t->start[3]))
         return -1;
     uint32_t f;
-    switch (lower(t->start[1])) {
+    switch (ascii_lower(t->start[1])) {
     case 'n': f = OCRA_QUESTION_NUMERIC; break;
     case 'a': f = OCRA_QUESTION_ALNUM; break;
     case 'h': f = OCRA_QUESTION_HEX; break;
@@ -190,7 +186,7 @@ int parse_counter_or_question(const suite_token *t, uint32_t *has_counter, uint3
 
 int parse_time_token(const suite_token *t, uint32_t *step)
 {
-    if (t->length < 2 || lower(t->start[0]) != 't')
+    if (t->length < 2 || ascii_lower(t->start[0]) != 't')
         return -1;
     // Numbers saturate just above the largest step, so that trailing digits
     // without a unit (which add nothing) never overflow and a sum that
@@ -207,7 +203,7 @@ int parse_time_token(const suite_token *t, uint32_t *step)
             continue;
         }
         uint64_t unit;
-        switch (lower(c)) {
+        switch (ascii_lower(c)) {
         case 's': unit = 1; break;
         case 'm': unit = 60; break;
         case 'h': unit = 3600; break;

@@ -1,5 +1,6 @@
 #include "algorithms/ocra_input.h"
 
+#include "algorithms/ascii_case.h"
 #include "algorithms/byte_order.h"
 #include "algorithms/hmac_by_id.h"
 #include "algorithms/hotp.h"
@@ -20,17 +21,10 @@ constexpr uint64_t DATA_INPUT_MAX = 0x80000000u;
 // Longest response text: ten digits and the NUL.
 constexpr uint32_t RESPONSE_TEXT = 11;
 
-const uint32_t PIN_HASH_LEN[3] = {20, 32, 64};
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 int starts_sha(const suite_token *t, uint32_t at)
 {
-    return t->length >= at + 3 && lower(t->start[at]) == 's' && lower(t->start[at + 1]) == 'h' &&
-           lower(t->start[at + 2]) == 'a';
+    return t->length >= at + 3 && ascii_lower(t->start[at]) == 's' &&
+           ascii_lower(t->start[at + 1]) == 'h' && ascii_lower(t->start[at + 2]) == 'a';
 }
 
 // The crypto function: "SHA1", or "SHA2.." / "SHA5.." told apart by their
@@ -56,11 +50,11 @@ int parse_pin_token(const suite_token *t, ocra_suite *s)
     if (!starts_sha(t, 1))
         return -1;
     if (t->length == 5 && t->start[4] == '1')
-        s->pin_hash = 0;
+        s->pin_hash = HASH_ID_SHA1;
     else if (t->length == 7 && t->start[4] == '2')
-        s->pin_hash = 1;
+        s->pin_hash = HASH_ID_SHA256;
     else if (t->length == 7 && t->start[4] == '5')
-        s->pin_hash = 2;
+        s->pin_hash = HASH_ID_SHA512;
     else
         return -1;
     s->has_pin = 1;
@@ -90,7 +84,7 @@ int parse_pst_token(const suite_token *t, ocra_suite *s)
 {
     if (t->length == 0)
         return -1;
-    switch (lower(t->start[0])) {
+    switch (ascii_lower(t->start[0])) {
     case 'p': return parse_pin_token(t, s);
     case 's': return parse_session_token(t, s);
     case 't':
@@ -127,7 +121,7 @@ uint32_t counter_bytes(const ocra_suite *s)
 
 uint32_t pin_bytes(const ocra_suite *s)
 {
-    return s->has_pin ? PIN_HASH_LEN[s->pin_hash] : 0;
+    return s->has_pin ? digest_length(s->pin_hash) : 0;
 }
 
 uint32_t session_bytes(const ocra_suite *s)

@@ -16,8 +16,8 @@ struct ocra_suite {
     uint32_t data_input_len;
     uint32_t q_format;
     uint32_t q_max;
-    uint32_t pin_hash; // 0 SHA-1, 1 SHA-256, 2 SHA-512
-    uint32_t hash_id;  // 0 SHA-1, 1 SHA-256, 2 SHA-512
+    uint32_t pin_hash; // HASH_ID_SHA1, HASH_ID_SHA256 or HASH_ID_SHA512
+    uint32_t hash_id;  // HASH_ID_SHA1, HASH_ID_SHA256 or HASH_ID_SHA512
     uint32_t digits;   // 4 to 10
     uint32_t has_counter;
     uint32_t has_pin;
