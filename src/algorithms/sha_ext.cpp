@@ -1,12 +1,15 @@
 #include "algorithms/sha_ext.h"
 
 #include "algorithms/cpu_features.h"
+#include "algorithms/sha1.h"
 #include "algorithms/sha256.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNOK_HAVE_X86 1
 #include <immintrin.h>
 #endif
+
+#ifdef VARNOK_HAVE_X86
 
 namespace {
 
@@ -28,8 +31,6 @@ int sha_ext_select(int use)
 {
     return cpu_choice_select(&g_shaext, use);
 }
-
-#ifdef VARNOK_HAVE_X86
 
 #define SHAEXT_TARGET __attribute__((target("sha,sse4.1")))
 
@@ -275,9 +276,46 @@ void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint
 
 #else
 
-void sha1_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
-void sha1_block_pair_shaext(uint32_t *, const uint8_t *, uint32_t *, const uint8_t *) {}
-void sha256_blocks_shaext(uint32_t *, const uint8_t *, size_t) {}
-void sha256_block_pair_shaext(uint32_t *, const uint8_t *, uint32_t *, const uint8_t *) {}
+// No SHA extensions: callers are told so, and the compressions below run the
+// portable code (never reached through the choice, but a caller that comes
+// here anyway gets its blocks compressed, not its state left as it was).
+int sha_ext_supported(void)
+{
+    return 0;
+}
+
+int sha_ext_active(void)
+{
+    return 0;
+}
+
+int sha_ext_select(int)
+{
+    return 0;
+}
+
+void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count)
+{
+    sha1_compress(state, blocks, count);
+}
+
+void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32_t state1[5],
+                            const uint8_t block1[64])
+{
+    sha1_compress(state0, block0, 1);
+    sha1_compress(state1, block1, 1);
+}
+
+void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count)
+{
+    sha256_compress(state, blocks, count);
+}
+
+void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint32_t state1[8],
+                              const uint8_t block1[64])
+{
+    sha256_compress(state0, block0, 1);
+    sha256_compress(state1, block1, 1);
+}
 
 #endif
