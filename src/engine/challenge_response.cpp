@@ -1,5 +1,6 @@
 #include "engine/challenge_response.h"
 
+#include "algorithms/challenge_suite.h"
 #include "algorithms/ocra.h"
 #include "algorithms/ocra_draft.h"
 #include "algorithms/sm3_challenge_suite.h"
@@ -105,10 +106,11 @@ private:
 };
 
 // Questions longer than any suite takes are refused by the engine as well;
-// the bound keeps the length scan short on hostile input.
+// the bound keeps the length scan short on hostile input, one past the
+// longest question so that a longer one is still seen as too long.
 uint32_t question_length(const char *q)
 {
-    return static_cast<uint32_t>(strnlen(q, 65));
+    return static_cast<uint32_t>(strnlen(q, CHALLENGE_Q_MAX + 1));
 }
 
 // The engine's time input: now moved by drift whole steps, the product
@@ -200,11 +202,6 @@ struct verify_call {
 
 typedef int (*verify_form)(const verify_call &c);
 
-uint32_t magnitude(int32_t d)
-{
-    return d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
-}
-
 // A match at step T of a search that started at t0, taken against the
 // record as it was before the call.
 time_match time_match_at(const pdata *rec, uint64_t step, uint64_t t0, uint64_t window)
@@ -219,6 +216,10 @@ int accept_time_match(const verify_call &c, const time_match &m)
 {
     pdata *rec = c.rec;
     rec->cr_tmbase = m.step;
+    // Not the OTP verification's rule (n / 2 - medium_wnd / 2), on purpose:
+    // the difference is halved, so with an even window and an odd medium_wnd
+    // the inner part is one step narrower here. Each keeps the answers its
+    // stored tokens have always had.
     bool outer = rec->last_succ != 0 && (m.window - rec->medium_wnd) / 2 < magnitude(m.offset);
     if (rec->st3 == ST3_CONFIRM_AWAITED) {
         if (m.reference + rec->auth_wnd < m.step)

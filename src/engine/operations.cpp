@@ -163,9 +163,16 @@ int check_mschap_pass_op(const token_primitives *p, varnok_time_t now, pdata *re
     int r = check_token_state(rec, now_low32(now));
     if (r != VARNOK_OK)
         return r;
-    mschap_args args = {
-        rec,       static_cast<uint32_t>(use_lm),          0,       0,           nullptr,
-        challenge, given_length(challenge, challenge_len), pw_hash, session_key, {0}};
+    mschap_args args = {.rec = rec,
+                        .use_lm = static_cast<uint32_t>(use_lm),
+                        .nt = 0,
+                        .response_offset = 0,
+                        .hash = nullptr,
+                        .challenge = challenge,
+                        .challenge_len = given_length(challenge, challenge_len),
+                        .pw_hash_out = pw_hash,
+                        .session_key_out = session_key,
+                        .last_hash = {0}};
     return check_with_method(p, now, rec, reinterpret_cast<const char *>(response),
                              given_length(response, response_len), METHOD_MSCHAP, &args);
 }

@@ -111,6 +111,12 @@ uint64_t time_step(pdata *rec, varnok_time_t now);
 // drift + d as a 32-bit wrapping sum.
 int32_t add_drift(int32_t drift, int64_t d);
 
+// |d| of a step offset, also for the most negative value.
+inline uint64_t magnitude(int64_t d)
+{
+    return d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
+}
+
 // The first i in 0..n whose candidate at base + i the method accepts; its
 // text goes to accepted. false when there is none.
 bool search_forward(otp_candidates *c, uint64_t base, uint64_t n, const method_call &m,

@@ -1,11 +1,11 @@
 // The exported record and setting functions that need no dispatch.
 #include "engine/copy_text_field.h"
+#include "engine/otp_cache.h"
 #include "engine/record_vocabulary.h"
+#include "engine/response_cache.h"
 
 #include "varnok.h"
 #include "varnok_settings.h"
-
-#include <cstring>
 
 namespace {
 
@@ -85,10 +85,8 @@ int set_otp_reused(pdata *rec, uint32_t n)
     if (rec == nullptr)
         return VARNOK_E_RECORD;
     rec->otp_lifecycle = n <= max_reuse_units ? n * 30 : 0;
-    if (rec->otp_lifecycle == 0) {
-        std::memset(rec->otp, 0, sizeof rec->otp);
-        rec->set_otp = 0;
-    }
+    if (rec->otp_lifecycle == 0)
+        otp_cache_clear(rec);
     return VARNOK_OK;
 }
 
@@ -97,11 +95,8 @@ int set_chpass_reused(pdata *rec, uint32_t n)
     if (rec == nullptr)
         return VARNOK_E_RECORD;
     rec->chp_lifecycle = n <= max_reuse_units ? n * 30 : 0;
-    if (rec->chp_lifecycle == 0) {
-        std::memset(rec->chlg, 0, sizeof rec->chlg);
-        std::memset(rec->chp, 0, sizeof rec->chp);
-        rec->set_chp = 0;
-    }
+    if (rec->chp_lifecycle == 0)
+        response_cache_clear(rec);
     return VARNOK_OK;
 }
 

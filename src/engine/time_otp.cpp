@@ -27,11 +27,6 @@ bool replayed(const pdata *rec, uint64_t step)
     return step <= rec->auth_base || step < rec->cr_tmbase;
 }
 
-uint64_t magnitude(int64_t d)
-{
-    return d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-}
-
 void accept_step(pdata *rec, uint32_t now32, uint64_t step, int64_t d)
 {
     rec->auth_base = step;
