@@ -294,6 +294,17 @@ int sha_ext_select(int)
     return 0;
 }
 
+namespace {
+
+template <void (*Compress)(uint32_t *, const uint8_t *, size_t)>
+void compress_pair(uint32_t *state0, const uint8_t *block0, uint32_t *state1, const uint8_t *block1)
+{
+    Compress(state0, block0, 1);
+    Compress(state1, block1, 1);
+}
+
+} // namespace
+
 void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count)
 {
     sha1_compress(state, blocks, count);
@@ -302,8 +313,7 @@ void sha1_blocks_shaext(uint32_t state[5], const uint8_t *blocks, size_t count)
 void sha1_block_pair_shaext(uint32_t state0[5], const uint8_t block0[64], uint32_t state1[5],
                             const uint8_t block1[64])
 {
-    sha1_compress(state0, block0, 1);
-    sha1_compress(state1, block1, 1);
+    compress_pair<sha1_compress>(state0, block0, state1, block1);
 }
 
 void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count)
@@ -314,8 +324,7 @@ void sha256_blocks_shaext(uint32_t state[8], const uint8_t *blocks, size_t count
 void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint32_t state1[8],
                               const uint8_t block1[64])
 {
-    sha256_compress(state0, block0, 1);
-    sha256_compress(state1, block1, 1);
+    compress_pair<sha256_compress>(state0, block0, state1, block1);
 }
 
 #endif
