@@ -11,12 +11,14 @@
 #include "container_import/import_api.h"
 #include "container_import/pskc_documents.h"
 #include "container_import/result_codes.h"
+#include "varnok.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,6 +240,126 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
                                        key_package("2", encrypted("rsa-1_5", "AAEC"))));
     Container container;
     EXPECT_EQ(read_pskc_file_plain(path.c_str(), container.kc), KC_OK);
+}
+
+// A secret the forger knows ("1234"), planted in the clear.
+constexpr const char *planted = "MTIzNA==";
+
+// The markup with every element name given the namespace prefix p.
+std::string prefixed(const std::string &xml, const std::string &p)
+{
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); i++) {
+        out += xml[i];
+        if (xml[i] != '<')
+            continue;
+        if (i + 1 < xml.size() && xml[i + 1] == '/')
+            out += xml[++i];
+        out += p;
+    }
+    return out;
+}
+
+std::string plain_value(const std::string &p)
+{
+    return prefixed("<PlainValue>" + std::string(planted) + "</PlainValue>", p);
+}
+
+struct PskcCase {
+    std::string what;
+    std::string text;
+    std::string key_path; // empty: the file the container names, beside it
+    int code;             // of import_key_file
+    const char *secret;   // of the first record, when the import succeeds
+    const char *key_secret = nullptr;
+};
+
+// Reads each text as a container in dir: import_key_file answers the code,
+// and init_pskc refuses the whole container whenever that is not 0.
+void expect_imports(const scratch_dir &dir, const std::vector<PskcCase> &cases)
+{
+    for (const PskcCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("c.pskcxml", c.text);
+        const char *key = c.key_path.empty() ? nullptr : c.key_path.c_str();
+        pskc_record_list *list = new_record_list();
+        EXPECT_EQ(import_key_file(path.c_str(), key, c.key_secret, list, 0, 0xFFFFFFFFu), c.code);
+        if (c.code == KC_OK && !list->empty()) {
+            EXPECT_STREQ(list->front()->secret, c.secret);
+        }
+        free_pskc_record_list(&list);
+        void *handle = nullptr;
+        unsigned count = 0;
+        EXPECT_EQ(init_pskc(path.c_str(), key, c.key_secret, &handle, &count),
+                  c.code == KC_OK ? VARNOK_OK : VARNOK_E_IMPORT);
+        EXPECT_EQ(handle == nullptr, c.code != KC_OK);
+        if (handle != nullptr)
+            uninit_pskc(handle);
+    }
+}
+
+// The container as it is, and with a second value planted beside the
+// Secret's own (open is the start tag of that value, p the prefix of the
+// document's PSKC elements).
+std::vector<PskcCase> value_forgeries(const std::string &text, const std::string &p,
+                                      const std::string &open, const std::string &key_path)
+{
+    const std::string secret = prefixed("<Secret>", p);
+    const std::string secret_end = prefixed("</Secret>", p);
+    const std::string planted_secret = secret + plain_value(p) + secret_end;
+    return {
+        {"as it is", text, key_path, KC_OK, hotp_secret},
+        {"a PlainValue after the Secret's value",
+         replaced(text, secret_end, plain_value(p) + secret_end), key_path, KC_NEST_VALUE, nullptr},
+        {"a PlainValue before the Secret's value", replaced(text, open, plain_value(p) + open),
+         key_path, KC_NEST_VALUE, nullptr},
+        {"a second Secret after the first", replaced(text, secret_end, secret_end + planted_secret),
+         key_path, KC_NEST_DATA, nullptr},
+        {"a second Secret before the first", replaced(text, secret, planted_secret + secret),
+         key_path, KC_NEST_DATA, nullptr},
+    };
+}
+
+// A scratch directory holding the key and password files of RFC 6030's
+// figures.
+void add_figure_keys(const scratch_dir &dir)
+{
+    for (const char *name : {"Pre-shared-key", "My Password 1"})
+        dir.write(name, file_text(pskc_data(std::string("rfc6030/") + name)));
+}
+
+const std::string figure6 = file_text(pskc_data("rfc6030/figure6.pskcxml"));
+const std::string figure7 = file_text(pskc_data("rfc6030/figure7.pskcxml"));
+const std::string rsa_hotp =
+    file_text(std::string(VARNOK_TESTDATA_DIR) + "/import/rsa-hotp.pskcxml");
+const std::string draft_hotp =
+    file_text(std::string(VARNOK_TESTDATA_DIR) + "/import/draft-hotp.pskcxml");
+const std::string private_key = keys_dir + "rsa-key.pem";
+
+// A value element holds one value, and a Data one element for each value:
+// a PlainValue beside the MAC-checked EncryptedValue of a Secret, or a
+// second Secret, would otherwise become the token's secret by its place in
+// the document.
+TEST(ImportHostile, PskcValueGivenTwice)
+{
+    scratch_dir dir;
+    add_figure_keys(dir);
+    const struct {
+        const char *what;
+        const std::string &text;
+        const char *prefix;
+        const char *open;
+        std::string key_path;
+    } fixtures[] = {
+        {"pre-shared key", figure6, "", "<EncryptedValue", ""},
+        {"password", figure7, "pskc:", "<pskc:EncryptedValue", ""},
+        {"private key", rsa_hotp, "", "<EncryptedValue", private_key},
+        {"draft, in the clear", draft_hotp, "", "<PlainValue", ""},
+    };
+    for (const auto &f : fixtures) {
+        SCOPED_TRACE(f.what);
+        expect_imports(dir, value_forgeries(f.text, f.prefix, f.open, f.key_path));
+    }
 }
 
 } // namespace
