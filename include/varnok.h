@@ -357,7 +357,9 @@ VARNOK_API const char *get_version(void);
  * or wrong, a value or value MAC does not check (or is missing where the
  * container declares a MAC method), the container is damaged or forged, or
  * it holds no token; nothing is imported then, nothing stays allocated, and
- * *handle is NULL. */
+ * *handle is NULL.  A secret in the clear counts as forged when key_path or
+ * key_secret is given or the container names a key, and so does a value
+ * given twice (a second Secret, or a PlainValue beside an EncryptedValue). */
 VARNOK_API int init_pskc(const char *container_path, const char *key_path, const char *key_secret,
                          void **handle, unsigned *count);
 /* Clears all 1704 bytes of rec and fills it with record index of the handle

@@ -4,19 +4,28 @@
 // with the openssl command line:
 //   printf 'forged secret!' | openssl enc -des-ede3-cbc -nosalt -K <key> -iv 0001020304050607
 //   printf 'forged secret!' | openssl enc -aes-256-cbc -nosalt -K <key> -iv 000102...0f
-// with the initialisation vector put in front before base64.
+// with the initialisation vector put in front before base64, and RSA ones
+// to the test certificate with
+//   printf '\x00\x01\x02' |
+//       openssl pkeyutl -encrypt -certin -inkey rsa-cert.pem -pkeyopt rsa_padding_mode:pkcs1
 #include "pskc_test_files.h"
 #include "tokenxml_documents.h"
 
+#include "container_export/generator_common.h"
+#include "container_export/pskc_generator.h"
+#include "container_export/tokenxml_generator.h"
 #include "container_import/import_api.h"
 #include "container_import/pskc_documents.h"
 #include "container_import/result_codes.h"
+#include "varnok.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +46,12 @@ constexpr const char *forged_under_padded_key = "AAECAwQFBgcICQoLDA0ODwuEDhVKRtJ
 constexpr const char *aes128_under_psk = "AAECAwQFBgcICQoLDA0OD5J5whK6spjfjnqoeihwnE4=";
 constexpr const char *aes128_under_zero_key = "AAECAwQFBgcICQoLDA0OD2Du8qBroCZNq+gDTkxNxLw=";
 constexpr const char *aes256_under_padded_psk = "AAECAwQFBgcICQoLDA0OD7INz+lwelrelSBlF63UmVg=";
+// The bytes 00 01 02 to the test certificate's RSA key.
+constexpr const char *rsa_000102 =
+    "pnNTNUF+OGVmLZ2f3RPygkiPMzQX6N0/zDzyhm9phLamqKjpM7JwAX1tfI1AAtE+akwj6LdPrxKn1cMllUp4aNXX2HQWgC"
+    "BOnt4lSbwZ6HGk+khF3eo+zy2Y87NwKDAcLwHVCqcc7FY37QK6M09K4d0LbI4OGRaWn/0CW2UgyYzN3k4VaRtOtZXp/JX"
+    "moeb0f0K6q50xQ/GFpOAYjwcAP1RTBM7QH5NpN1lmJION4tlr/ZgfVTaTty25ScazVzEqUIRBqnko4rQUkTRrK7i9CW7JF"
+    "T2tou9CHzfgvmaoEWVo2tv1fJmPOGAeZDcn8j/OF/LLPN4Y5quEMY2BF/7NkA==";
 
 std::string file_text(const std::string &path)
 {
@@ -209,7 +224,7 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
              key_package("2", encrypted("aes256-cbc", aes256_under_padded_psk)),
          nullptr, KC_BAD_ENC_METHOD, 1, forged},
         {"a key name after a package under the private key",
-         rsa_key + key_package("1", "<PlainValue>AAEC</PlainValue>") + psk_key +
+         rsa_key + key_package("1", encrypted("rsa-1_5", rsa_000102)) + psk_key +
              key_package("2", encrypted("aes128-cbc", aes128_under_zero_key)),
          private_key.c_str(), KC_NEST_ENCRYPTION_KEY, 1, "000102"},
         {"a MAC method after the packages",
@@ -238,6 +253,332 @@ TEST(ImportHostile, PskcProtectionNamedAfterAPackage)
                                        key_package("2", encrypted("rsa-1_5", "AAEC"))));
     Container container;
     EXPECT_EQ(read_pskc_file_plain(path.c_str(), container.kc), KC_OK);
+}
+
+// A secret the forger knows ("1234"), planted in the clear.
+constexpr const char *planted = "MTIzNA==";
+
+// The markup with every element name given the namespace prefix p.
+std::string prefixed(const std::string &xml, const std::string &p)
+{
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); i++) {
+        out += xml[i];
+        if (xml[i] != '<')
+            continue;
+        if (i + 1 < xml.size() && xml[i + 1] == '/')
+            out += xml[++i];
+        out += p;
+    }
+    return out;
+}
+
+// text with everything from the first begin to the end of the next end
+// replaced by to.
+std::string replaced_span(const std::string &text, const std::string &begin, const std::string &end,
+                          const std::string &to)
+{
+    const std::size_t from = text.find(begin);
+    const std::size_t stop = text.find(end, from);
+    EXPECT_TRUE(from != std::string::npos && stop != std::string::npos) << begin << end;
+    if (from == std::string::npos || stop == std::string::npos)
+        return text;
+    return text.substr(0, from) + to + text.substr(stop + end.size());
+}
+
+std::string plain_value(const std::string &p)
+{
+    return prefixed("<PlainValue>" + std::string(planted) + "</PlainValue>", p);
+}
+
+// An RFC 6030 package and a draft device whose HOTP secret is in the clear.
+std::string plain_package(const std::string &p)
+{
+    return prefixed("<KeyPackage><Key Id=\"FORGED\" "
+                    "Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\"><Data><Secret>",
+                    p) +
+           plain_value(p) + prefixed("</Secret></Data></Key></KeyPackage>", p);
+}
+
+std::string plain_device()
+{
+    return "<Device><Key KeyId=\"FORGED\" "
+           "KeyAlgorithm=\"urn:ietf:params:xml:ns:keyprov:pskc#hotp\"><Data><Secret>" +
+           plain_value("") + "</Secret></Data></Key></Device>";
+}
+
+struct PskcCase {
+    std::string what;
+    std::string text;
+    std::string key_path; // empty: the file the container names, beside it
+    int code;             // of import_key_file
+    const char *secret;   // of the first record, when the import succeeds
+    const char *key_secret = nullptr;
+};
+
+// Reads each text as a container in dir: import_key_file answers the code,
+// and init_pskc refuses the whole container whenever that is not 0.
+void expect_imports(const scratch_dir &dir, const std::vector<PskcCase> &cases)
+{
+    for (const PskcCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("c.pskcxml", c.text);
+        const char *key = c.key_path.empty() ? nullptr : c.key_path.c_str();
+        pskc_record_list *list = new_record_list();
+        EXPECT_EQ(import_key_file(path.c_str(), key, c.key_secret, list, 0, 0xFFFFFFFFu), c.code);
+        if (c.code == KC_OK && !list->empty()) {
+            EXPECT_STREQ(list->front()->secret, c.secret);
+        }
+        free_pskc_record_list(&list);
+        void *handle = nullptr;
+        unsigned count = 0;
+        EXPECT_EQ(init_pskc(path.c_str(), key, c.key_secret, &handle, &count),
+                  c.code == KC_OK ? VARNOK_OK : VARNOK_E_IMPORT);
+        EXPECT_EQ(handle == nullptr, c.code != KC_OK);
+        if (handle != nullptr)
+            uninit_pskc(handle);
+    }
+}
+
+// The container as it is, and with a second value planted beside the
+// Secret's own (open is the start tag of that value, p the prefix of the
+// document's PSKC elements).
+std::vector<PskcCase> value_forgeries(const std::string &text, const std::string &p,
+                                      const std::string &open, const std::string &key_path)
+{
+    const std::string secret = prefixed("<Secret>", p);
+    const std::string secret_end = prefixed("</Secret>", p);
+    const std::string planted_secret = secret + plain_value(p) + secret_end;
+    return {
+        {"as it is", text, key_path, KC_OK, hotp_secret},
+        {"a PlainValue after the Secret's value",
+         replaced(text, secret_end, plain_value(p) + secret_end), key_path, KC_NEST_VALUE, nullptr},
+        {"a PlainValue before the Secret's value", replaced(text, open, plain_value(p) + open),
+         key_path, KC_NEST_VALUE, nullptr},
+        {"a second Secret after the first", replaced(text, secret_end, secret_end + planted_secret),
+         key_path, KC_NEST_DATA, nullptr},
+        {"a second Secret before the first", replaced(text, secret, planted_secret + secret),
+         key_path, KC_NEST_DATA, nullptr},
+    };
+}
+
+// A scratch directory holding the key and password files of RFC 6030's
+// figures.
+void add_figure_keys(const scratch_dir &dir)
+{
+    for (const char *name : {"Pre-shared-key", "My Password 1"})
+        dir.write(name, file_text(pskc_data(std::string("rfc6030/") + name)));
+}
+
+const std::string figure6 = file_text(pskc_data("rfc6030/figure6.pskcxml"));
+const std::string figure7 = file_text(pskc_data("rfc6030/figure7.pskcxml"));
+const std::string rsa_hotp =
+    file_text(std::string(VARNOK_TESTDATA_DIR) + "/import/rsa-hotp.pskcxml");
+const std::string draft_hotp =
+    file_text(std::string(VARNOK_TESTDATA_DIR) + "/import/draft-hotp.pskcxml");
+const std::string private_key = keys_dir + "rsa-key.pem";
+
+// A value element holds one value, and a Data one element for each value:
+// a PlainValue beside the MAC-checked EncryptedValue of a Secret, or a
+// second Secret, would otherwise become the token's secret by its place in
+// the document.
+TEST(ImportHostile, PskcValueGivenTwice)
+{
+    scratch_dir dir;
+    add_figure_keys(dir);
+    const struct {
+        const char *what;
+        const std::string &text;
+        const char *prefix;
+        const char *open;
+        std::string key_path;
+    } fixtures[] = {
+        {"pre-shared key", figure6, "", "<EncryptedValue", ""},
+        {"password", figure7, "pskc:", "<pskc:EncryptedValue", ""},
+        {"private key", rsa_hotp, "", "<EncryptedValue", private_key},
+        {"draft, in the clear", draft_hotp, "", "<PlainValue", ""},
+    };
+    for (const auto &f : fixtures) {
+        SCOPED_TRACE(f.what);
+        expect_imports(dir, value_forgeries(f.text, f.prefix, f.open, f.key_path));
+    }
+}
+
+// One rule for every protection and both dialects: when the caller gives
+// key material, or the container names a key, a Secret in the clear is
+// refused wherever its package stands. Plain numbers beside protected
+// secrets, and plain containers read without key material, still import.
+TEST(ImportHostile, PskcSecretInTheClearWhereAKeyIsExpected)
+{
+    scratch_dir dir;
+    add_figure_keys(dir);
+    const std::string psk = pskc_data("rfc6030/Pre-shared-key");
+    const std::string figure3 = file_text(pskc_data("rfc6030/figure3.pskcxml"));
+    const std::string package_end = "</KeyPackage>";
+    const std::string package = "<KeyPackage>";
+    const std::string package7_end = "</pskc:KeyPackage>";
+    const std::string package7 = "<pskc:KeyPackage>";
+    // Figure 6 with its EncryptionKey and MACMethod gone and the Secret in
+    // the clear: what a forger sends to a caller who keeps the key file.
+    const std::string stripped =
+        replaced_span(replaced_span(figure6, "<EncryptionKey>", "</MACMethod>", ""),
+                      "<EncryptedValue>", "</ValueMAC>", plain_value(""));
+    std::vector<PskcCase> cases = {
+        {"pre-shared key, a later package",
+         replaced(figure6, package_end, package_end + plain_package("")), "", KC_MODE_UNSUPPORTED,
+         nullptr},
+        {"pre-shared key given, a later package",
+         replaced(figure6, package_end, package_end + plain_package("")), psk, KC_MODE_UNSUPPORTED,
+         nullptr},
+        {"pre-shared key, the first package",
+         replaced(figure6, package, plain_package("") + package), "", KC_MODE_UNSUPPORTED, nullptr},
+        {"password, a later package",
+         replaced(figure7, package7_end, package7_end + plain_package("pskc:")), "",
+         KC_MODE_UNSUPPORTED, nullptr},
+        {"password, the first package",
+         replaced(figure7, package7, plain_package("pskc:") + package7), "", KC_MODE_UNSUPPORTED,
+         nullptr},
+        {"private key, a later package",
+         replaced(rsa_hotp, package_end, package_end + plain_package("")), private_key,
+         KC_MODE_UNSUPPORTED, nullptr},
+        {"private key, the first package", replaced(rsa_hotp, package, plain_package("") + package),
+         private_key, KC_MODE_UNSUPPORTED, nullptr},
+        {"protection stripped, the key file given", stripped, psk, KC_MODE_UNSUPPORTED, nullptr},
+        {"a plain container with a key file", figure3, psk, KC_MODE_UNSUPPORTED, nullptr},
+        {"a draft plain container with a key file", draft_hotp, psk, KC_MODE_UNSUPPORTED, nullptr},
+        {"a plain container with a pass phrase", figure3, "", KC_MODE_UNSUPPORTED, nullptr,
+         "fixture-pass"},
+        // what stays as it was
+        {"protection stripped, no key material", stripped, "", KC_OK, "31323334"},
+        {"a plain container", figure3, "", KC_OK, hotp_secret},
+        {"plain Counter beside the encrypted Secret", figure6, psk, KC_OK, hotp_secret},
+    };
+    expect_imports(dir, cases);
+}
+
+// The same for tokenxml: a value directly under its token (outside any
+// seed) is held in the clear, which the token's protection mode, set only
+// by a seed, did not tell; so is a token read before the container names
+// its key.
+TEST(ImportHostile, TokenxmlSecretInTheClearWhereAKeyIsExpected)
+{
+    const std::string psk = file_text(tokenxml_dir + "psk.xml");
+    const std::string pbe = file_text(tokenxml_dir + "pbe.xml");
+    const std::string rsa = file_text(tokenxml_dir + "rsa.xml");
+    const std::string mackey = file_text(tokenxml_dir + "psk-mackey.xml");
+    const std::string plain = file_text(tokenxml_dir + "plain.xml");
+    const std::string password = tokenxml_dir + "pbe.password";
+    const std::string key_file = tokenxml_dir + "psk-3des.key";
+    const std::string outside = "</seed><value>" + std::string(planted) + "</value>";
+    const std::string value_only = "<value>" + std::string(planted) + "</value>";
+    const std::string plain_token = token("FORGED", value_only);
+    const TokenxmlCase cases[] = {
+        {"pre-shared key, a value outside its seed", replaced(psk, "</seed>", outside), nullptr, 36,
+         66, nullptr},
+        {"password, a value outside its seed", replaced(pbe, "</seed>", outside), password.c_str(),
+         36, 66, nullptr},
+        {"private key, a value outside its seed", replaced(rsa, "</seed>", outside),
+         private_key.c_str(), 36, 66, nullptr},
+        {"MAC key, a value outside its seed", replaced(mackey, "</seed>", outside), nullptr, 36, 66,
+         nullptr},
+        {"pre-shared key, a later token without seed",
+         replaced(psk, "</tokenlist>", plain_token + "</tokenlist>"), nullptr, 36, 66, nullptr},
+        {"a token before the container names its key",
+         replaced(psk, "<encryptionkey",
+                  "<tokenlist>" + plain_token + "</tokenlist><encryptionkey"),
+         nullptr, 36, 66, nullptr},
+        {"a key named after the tokens",
+         replaced(plain, "</tokenlist>",
+                  "</tokenlist><encryptionkey cipher=\"tripledes-cbc\"><keyname>psk-3des.key"
+                  "</keyname></encryptionkey>"),
+         nullptr, 36, 66, nullptr},
+        {"a plain container with a key file", plain, key_file.c_str(), 36, 66, nullptr},
+        // what stays as it was
+        {"a plain container", plain, nullptr, 0, 0, hotp_secret},
+        {"a plain container, a value outside its seed",
+         replaced(plain, "</seed>", "</seed><value>AAEC</value>"), nullptr, 0, 0, "000102"},
+    };
+    expect_reads(cases, std::size(cases));
+}
+
+// One HOTP record with the RFC 4226 secret, for the generators.
+pskc_record *hotp_record()
+{
+    pskc_record *r = new_pskc_record();
+    r->algorithm_kind = ALG_HOTP;
+    r->serial = strdup("GEN-1");
+    r->secret = strdup(hotp_secret);
+    r->otp_len = 6;
+    r->counter = 5;
+    return r;
+}
+
+// What our own generators write, under each protection they offer, forged
+// the same ways.
+TEST(ImportHostile, ForgedGeneratedContainers)
+{
+    const std::string certificate = keys_dir + "rsa-cert.pem";
+    const struct {
+        const char *what;
+        unsigned type;
+        int rfc6030;
+    } pskc_kinds[] = {
+        {"draft, pre-shared key", 1, 0},    {"draft, private key", 5, 0},
+        {"RFC 6030, pre-shared key", 2, 1}, {"RFC 6030, password", 7, 1},
+        {"RFC 6030, private key", 5, 1},
+    };
+    for (const auto &k : pskc_kinds) {
+        SCOPED_TRACE(k.what);
+        scratch_dir dir;
+        pskc_record_list *records = new_record_list();
+        push_record(records, hotp_record());
+        const std::string generated = dir.file("gen.pskcxml");
+        ASSERT_EQ(generate_pskc(generated.c_str(), k.type,
+                                k.type == 5 ? certificate.c_str() : nullptr, records, k.rfc6030, 0,
+                                1),
+                  KC_OK);
+        free_pskc_record_list(&records);
+        const std::string text = file_text(generated);
+        const std::string key_path = k.type == 5 ? private_key : "";
+        std::vector<PskcCase> cases = value_forgeries(text, "", "<EncryptedValue", key_path);
+        const std::string end = k.rfc6030 != 0 ? "</KeyPackage>" : "</Device>";
+        cases.push_back(
+            {"a later package in the clear",
+             replaced(text, end, end + (k.rfc6030 != 0 ? plain_package("") : plain_device())),
+             key_path, KC_MODE_UNSUPPORTED, nullptr});
+        expect_imports(dir, cases);
+    }
+
+    for (unsigned type : {1u, 7u, 5u, 0u}) {
+        SCOPED_TRACE("tokenxml type " + std::to_string(type));
+        scratch_dir dir;
+        std::vector<tokenxml_token *> tokens{new_tokenxml_token()};
+        std::strcpy(tokens[0]->sn, "GEN-1");
+        tokens[0]->seed = strdup(hotp_secret);
+        tokens[0]->spec.algid = ALG_HOTP;
+        tokens[0]->spec.otplen = 6;
+        const std::string generated = dir.file("gen.xml");
+        const int rc = generate_tokenxml(
+            generated.c_str(), type, type == 5 ? certificate.c_str() : nullptr, &tokens, 1, 0, 1);
+        free_tokenxml_token(&tokens[0]);
+        ASSERT_EQ(rc, KC_OK);
+        const std::string text = file_text(generated);
+        const std::string key_path = type == 5   ? private_key
+                                     : type == 0 ? ""
+                                                 : dir.file(key_file_name(generated.c_str()));
+        const char *key = key_path.empty() ? nullptr : key_path.c_str();
+        // A plain container is forged by reading it with key material.
+        const TokenxmlCase cases[] = {
+            {"as it is", text, key, 0, 0, hotp_secret},
+            type == 0
+                ? TokenxmlCase{"read with key material", text, private_key.c_str(), 36, 66, nullptr}
+                : TokenxmlCase{"a value outside its seed",
+                               replaced(text, "</seed>",
+                                        "</seed><value>" + std::string(planted) + "</value>"),
+                               key, 36, 66, nullptr},
+        };
+        expect_reads(cases, std::size(cases));
+    }
 }
 
 } // namespace

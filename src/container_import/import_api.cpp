@@ -202,11 +202,17 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
     pskc_record *r = new_record_for(key, props);
     data_item *item = first_data_item(key);
     for (const value_field &f : value_fields) {
-        if (find_data_value(f.index, item, props) == nullptr)
+        const data_value *value = find_data_value(f.index, item, props);
+        if (value == nullptr)
             continue; // absent: nothing to decode, nothing that can fail
+        int rc = KC_OK;
+        if (f.index == DV_SECRET && !value->encrypted && value->value != nullptr &&
+            value->value[0] != '\0')
+            rc = kc_check_clear_secret(ctx->source, kc->protection.mode);
         unsigned char *bytes = nullptr;
         uint32_t len = 0;
-        const int rc = fetch_data_value(f.index, kc, item, props, ctx, &bytes, &len);
+        if (rc == KC_OK)
+            rc = fetch_data_value(f.index, kc, item, props, ctx, &bytes, &len);
         if (rc != KC_OK) {
             if (bytes != nullptr) {
                 secure_wipe(bytes, len);

@@ -192,3 +192,12 @@ int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
                                 : kc_protect_pbkdf2(path.c_str(), p->cipher, nullptr, p->salt, p);
     return rc != KC_OK ? rc : kc_load_mac_key(p, mac_key_cipher_text);
 }
+
+int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode)
+{
+    // Whoever can edit the container in transit could plant a known secret
+    // beside, or in place of, the protected ones.
+    const bool key_given = (source.key_path != nullptr && source.key_path[0] != '\0') ||
+                           (source.key_secret != nullptr && source.key_secret[0] != '\0');
+    return key_given || container_mode != PROTECT_NONE ? KC_MODE_UNSUPPORTED : KC_OK;
+}

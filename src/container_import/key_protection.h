@@ -89,6 +89,12 @@ int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text);
 int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
                           const kc_key_source &source);
 
+// Whether a secret that arrives in the clear may be imported: only when the
+// caller gives no key material (key path and pass phrase NULL or empty) and
+// the container names no key (container_mode 0). KC_OK, or
+// KC_MODE_UNSUPPORTED.
+int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode);
+
 // Decrypts the base64 text of a value (initialisation vector, then the CBC
 // cipher text) with the container key and strips the block padding: *out is
 // a new buffer of the plain bytes, their count in *out_len when out_len is

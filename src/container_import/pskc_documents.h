@@ -134,6 +134,7 @@ struct pskc_reader {
     pskc_key *spare_key;
     data_item *spare_data;
     uint32_t packages; // Device / KeyPackage elements ended so far
+    bool value_held;   // the value element being read has its PlainValue or EncryptedValue
     int32_t error;     // kc_result, KC_OK while none
 };
 

@@ -306,7 +306,16 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
             return fail(reader, entry, KC_BAD_KEY);
         return 0;
     }
-    case PSKC_ENCRYPTED_VALUE: read_value_id(reader, attributes); return 0;
+    // One value, one form: with a second one the document would decide by
+    // order whether a MAC-checked cipher text or a plain text counts.
+    case PSKC_PLAIN_VALUE:
+    case PSKC_ENCRYPTED_VALUE:
+        if (reader->value_held)
+            return fail(reader, entry, KC_NEST_VALUE);
+        reader->value_held = true;
+        if (entry->id == PSKC_ENCRYPTED_VALUE)
+            read_value_id(reader, attributes);
+        return 0;
     case PSKC_ENCRYPTION_METHOD: {
         // Packages before the first encrypted value named no cipher.
         const int32_t before = reader->kc->protection.cipher;
@@ -322,8 +331,11 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
         if (reader->data == nullptr)
             return fail(reader, entry, KC_BAD_KEY);
         data_value **slot = &reader->data->values[data_value_slot_of(entry->id)];
-        free_data_value(slot);
+        // A second Secret (or Counter, ...) would replace the first.
+        if (*slot != nullptr)
+            return fail(reader, entry, KC_NEST_DATA);
         *slot = new_data_value();
+        reader->value_held = false;
     }
     return 0;
 }

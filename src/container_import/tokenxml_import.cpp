@@ -166,13 +166,14 @@ namespace {
 // A secret is opened only with the key loaded for its protection: a
 // container that names another protection, or a cipher of another key
 // length, after the key was loaded would have it opened with key bytes
-// that no file gave, or its value MAC passed over.
+// that no file gave, or its value MAC passed over. One in the clear is
+// taken only where no key is expected.
 int check_loaded_key(const tokenxml_context *context, const tokenxml_import_context *run,
                      const tokenxml_token *token)
 {
     const int32_t mode = token->protection_mode;
     if (mode == PROTECT_NONE)
-        return 0;
+        return kc_check_clear_secret(run->source, context->protection.mode);
     if (!run->key_loaded || mode != run->key_mode || context->protection.mode != run->key_mode)
         return KC_MODE_UNSUPPORTED;
     if (mode != PROTECT_PUBLIC_KEY &&
@@ -214,6 +215,8 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
             free_tokenxml_token(&imported);
             return fail(run, rc);
         }
+        if (token->protection_mode == PROTECT_NONE)
+            run->clear_secret = true;
     }
     if (secret.len > 0)
         imported->seed = secret_hex_text(secret.data, secret.len);

@@ -17,6 +17,7 @@ struct tokenxml_import_context {
     bool key_loaded;
     int32_t key_mode;     // the protection mode the key was loaded for
     int32_t key_length;   // and its cipher's key length (-1 for a private key)
+    bool clear_secret;    // a secret that arrived in the clear was imported
     int32_t error;        // code of the first failure, 0 while none
     uint32_t token_index; // token elements ended so far
     uint32_t start;       // index of the first token to import

@@ -198,9 +198,7 @@ void start_seed(tokenxml_reader *reader, const char **attributes)
     kc_protection &prot = reader->context->protection;
     prot.cipher = cipher;
     reader->seed_cipher = cipher;
-    if (reader->token == nullptr)
-        return;
-    reader->token->protection_mode = prot.mode;
+    reader->seed_mode = prot.mode;
 }
 
 int end_token(tokenxml_reader *reader)
@@ -342,11 +340,12 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
         char **slot = id == tokenxml_value ? &reader->token->seed : &reader->token->macvalue;
         replace_text(slot, dup_view(trim_view(text)));
         // The value is held as the seed element around it says; one
-        // outside any seed has no cipher word, so it is plain.
-        if (id == tokenxml_value)
-            reader->token->seed_cipher = parent == tokenxml_seed || parent == tokenxml_seedfactor
-                                             ? reader->seed_cipher
-                                             : CIPHER_NONE;
+        // outside any seed has no cipher word and no protection: it is plain.
+        if (id == tokenxml_value) {
+            const bool in_seed = parent == tokenxml_seed || parent == tokenxml_seedfactor;
+            reader->token->seed_cipher = in_seed ? reader->seed_cipher : CIPHER_NONE;
+            reader->token->protection_mode = in_seed ? reader->seed_mode : PROTECT_NONE;
+        }
         return 0;
     }
     case tokenxml_birth:
@@ -468,6 +467,12 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     int answer = feed_container_file(file, reader->xml, reader->error);
     if (answer == KC_NOT_OF_KIND && run.error != 0)
         answer = run.error;
+    // A key named only after a secret was taken in the clear.
+    if (answer == KC_OK && run.clear_secret) {
+        run.error = kc_check_clear_secret(run.source, context->protection.mode);
+        if (run.error != KC_OK)
+            answer = KC_NEST_DEVICE;
+    }
     if (import_error != nullptr)
         *import_error = run.error;
     free_tokenxml_reader(&reader);

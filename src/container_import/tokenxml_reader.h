@@ -32,6 +32,7 @@ struct tokenxml_reader {
     key_spec *spec;
     tokenxml_token *token;
     int32_t seed_cipher; // cipher kind named by the seed element last started
+    int32_t seed_mode;   // the container's protection mode when it started
     int32_t error;       // kc_result of the read, 0 while none
 };
 

@@ -121,7 +121,8 @@ struct tokenxml_token {
     char *seed;
     char *macvalue;
     int32_t physicaltype;
-    int32_t protection_mode;
+    int32_t protection_mode; // the container's, when the seed around the kept value started;
+                             // 0 for a value outside any seed
     key_spec spec;
     // Cipher kind named by the seed element whose value the token keeps
     // (a missing or empty cipher word reads as plain).
