@@ -1,6 +1,5 @@
 // The template language: directives, values, conditions, loops and blocks,
 // line numbers, and the trailer comment.
-#include "utlib/process.h"
 #include "utlib/strings.h"
 #include "utlib/vedov.h"
 
