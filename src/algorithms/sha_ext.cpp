@@ -1,7 +1,7 @@
 #include "algorithms/sha_ext.h"
 
 #include "algorithms/cpu_features.h"
-#include "algorithms/sha256.h"
+#include "algorithms/sha256_constants.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNOK_HAVE_X86 1
