@@ -1,7 +1,7 @@
 // check_password at its worst: a wrong OTP makes the whole window be
 // searched. An hotp token never used searches 201 counters, a totp token 41
 // steps (default windows). The "per_candidate" counter is the time of one
-// candidate; compare it with BM_sha1_compression (two compressions are the
+// candidate; compare it with sha1_compression (two compressions are the
 // floor of an HMAC-SHA1 candidate). The MS-CHAP row searches the same
 // window with an MS-CHAP response instead of the plain OTP. With liboath installed, the same windows
 // through oath_hotp_validate and oath_totp_validate run beside them.
@@ -99,55 +99,55 @@ void run_wrong_mschap(benchmark::State &state, uint32_t type, int candidates,
         in_compressions);
 }
 
-void BM_check_password_hotp_wrong(benchmark::State &state)
+void check_password_hotp_wrong(benchmark::State &state)
 {
     run_wrong_otp(state, 0, HOTP_CANDIDATES);
 }
-BENCHMARK(BM_check_password_hotp_wrong);
+BENCHMARK(check_password_hotp_wrong);
 
-void BM_check_password_totp_wrong(benchmark::State &state)
+void check_password_totp_wrong(benchmark::State &state)
 {
     run_wrong_otp(state, 1, TOTP_CANDIDATES);
 }
-BENCHMARK(BM_check_password_totp_wrong);
+BENCHMARK(check_password_totp_wrong);
 
-void BM_check_mschap_pass_hotp_wrong(benchmark::State &state)
+void check_mschap_pass_hotp_wrong(benchmark::State &state)
 {
     run_wrong_mschap(state, 0, HOTP_CANDIDATES);
 }
-BENCHMARK(BM_check_mschap_pass_hotp_wrong);
+BENCHMARK(check_mschap_pass_hotp_wrong);
 
 // The same with the three DES blocks of a response one after the other,
 // as on a processor without AVX2.
-void BM_check_mschap_pass_hotp_wrong_one_block_at_a_time(benchmark::State &state)
+void check_mschap_pass_hotp_wrong_one_block_at_a_time(benchmark::State &state)
 {
     des_lanes_select(0);
     run_wrong_mschap(state, 0, HOTP_CANDIDATES);
     des_lanes_select(1);
 }
-BENCHMARK(BM_check_mschap_pass_hotp_wrong_one_block_at_a_time);
+BENCHMARK(check_mschap_pass_hotp_wrong_one_block_at_a_time);
 
 // The three rows above in SHA-1 compressions per candidate.
-void BM_check_password_hotp_wrong_per_compression(benchmark::State &state)
+void check_password_hotp_wrong_per_compression(benchmark::State &state)
 {
     run_wrong_otp(state, 0, HOTP_CANDIDATES, true);
 }
-BENCHMARK(BM_check_password_hotp_wrong_per_compression);
+BENCHMARK(check_password_hotp_wrong_per_compression);
 
-void BM_check_password_totp_wrong_per_compression(benchmark::State &state)
+void check_password_totp_wrong_per_compression(benchmark::State &state)
 {
     run_wrong_otp(state, 1, TOTP_CANDIDATES, true);
 }
-BENCHMARK(BM_check_password_totp_wrong_per_compression);
+BENCHMARK(check_password_totp_wrong_per_compression);
 
-void BM_check_mschap_pass_hotp_wrong_per_compression(benchmark::State &state)
+void check_mschap_pass_hotp_wrong_per_compression(benchmark::State &state)
 {
     run_wrong_mschap(state, 0, HOTP_CANDIDATES, true);
 }
-BENCHMARK(BM_check_mschap_pass_hotp_wrong_per_compression);
+BENCHMARK(check_mschap_pass_hotp_wrong_per_compression);
 
 // The usual login: the OTP of the next counter, found at once.
-void BM_check_password_hotp_first_candidate(benchmark::State &state)
+void check_password_hotp_first_candidate(benchmark::State &state)
 {
     const pdata fresh = token(0);
     pdata rec = fresh;
@@ -156,7 +156,7 @@ void BM_check_password_hotp_first_candidate(benchmark::State &state)
         benchmark::DoNotOptimize(check_password(NOW, &rec, "755224", ""));
     }
 }
-BENCHMARK(BM_check_password_hotp_first_candidate);
+BENCHMARK(check_password_hotp_first_candidate);
 
 #ifdef VARNOK_HAVE_LIBOATH
 struct oath_library {
@@ -164,7 +164,7 @@ struct oath_library {
     ~oath_library() { oath_done(); }
 };
 
-void BM_liboath_hotp_validate_wrong(benchmark::State &state)
+void liboath_hotp_validate_wrong(benchmark::State &state)
 {
     oath_library lib;
     for (auto _ : state)
@@ -172,9 +172,9 @@ void BM_liboath_hotp_validate_wrong(benchmark::State &state)
             oath_hotp_validate(key, sizeof key - 1, 0, HOTP_CANDIDATES - 1, wrong_otp));
     per_candidate(state, HOTP_CANDIDATES);
 }
-BENCHMARK(BM_liboath_hotp_validate_wrong);
+BENCHMARK(liboath_hotp_validate_wrong);
 
-void BM_liboath_totp_validate_wrong(benchmark::State &state)
+void liboath_totp_validate_wrong(benchmark::State &state)
 {
     oath_library lib;
     for (auto _ : state)
@@ -182,9 +182,9 @@ void BM_liboath_totp_validate_wrong(benchmark::State &state)
                                                     (TOTP_CANDIDATES - 1) / 2, wrong_otp));
     per_candidate(state, TOTP_CANDIDATES);
 }
-BENCHMARK(BM_liboath_totp_validate_wrong);
+BENCHMARK(liboath_totp_validate_wrong);
 
-void BM_liboath_hotp_validate_wrong_per_compression(benchmark::State &state)
+void liboath_hotp_validate_wrong_per_compression(benchmark::State &state)
 {
     oath_library lib;
     run_per_compression<sha1_compressions>(state, HOTP_CANDIDATES, [] {
@@ -192,9 +192,9 @@ void BM_liboath_hotp_validate_wrong_per_compression(benchmark::State &state)
             oath_hotp_validate(key, sizeof key - 1, 0, HOTP_CANDIDATES - 1, wrong_otp));
     });
 }
-BENCHMARK(BM_liboath_hotp_validate_wrong_per_compression);
+BENCHMARK(liboath_hotp_validate_wrong_per_compression);
 
-void BM_liboath_totp_validate_wrong_per_compression(benchmark::State &state)
+void liboath_totp_validate_wrong_per_compression(benchmark::State &state)
 {
     oath_library lib;
     run_per_compression<sha1_compressions>(state, TOTP_CANDIDATES, [] {
@@ -202,7 +202,7 @@ void BM_liboath_totp_validate_wrong_per_compression(benchmark::State &state)
                                                     (TOTP_CANDIDATES - 1) / 2, wrong_otp));
     });
 }
-BENCHMARK(BM_liboath_totp_validate_wrong_per_compression);
+BENCHMARK(liboath_totp_validate_wrong_per_compression);
 #endif
 
 } // namespace

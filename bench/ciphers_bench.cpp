@@ -21,7 +21,7 @@ std::vector<uint8_t> sample_bytes(std::size_t n)
     return v;
 }
 
-void BM_Rc4KeyScheduleAnd300Bytes(benchmark::State &state)
+void rc4_key_schedule_and_300_bytes(benchmark::State &state)
 {
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     std::vector<uint8_t> buf(300, 0x5a);
@@ -30,9 +30,9 @@ void BM_Rc4KeyScheduleAnd300Bytes(benchmark::State &state)
         benchmark::DoNotOptimize(buf.data());
     }
 }
-BENCHMARK(BM_Rc4KeyScheduleAnd300Bytes);
+BENCHMARK(rc4_key_schedule_and_300_bytes);
 
-void BM_Base64Encode700(benchmark::State &state)
+void base64_encode_700(benchmark::State &state)
 {
     const std::vector<uint8_t> src = sample_bytes(700);
     std::vector<char> text(1024);
@@ -42,9 +42,9 @@ void BM_Base64Encode700(benchmark::State &state)
         benchmark::DoNotOptimize(text.data());
     }
 }
-BENCHMARK(BM_Base64Encode700);
+BENCHMARK(base64_encode_700);
 
-void BM_Base64Decode700(benchmark::State &state)
+void base64_decode_700(benchmark::State &state)
 {
     const std::vector<uint8_t> src = sample_bytes(700);
     std::vector<char> text(1024);
@@ -57,7 +57,7 @@ void BM_Base64Decode700(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_Base64Decode700);
+BENCHMARK(base64_decode_700);
 
 void crc16_loop(benchmark::State &state, int n)
 {
@@ -66,28 +66,28 @@ void crc16_loop(benchmark::State &state, int n)
         benchmark::DoNotOptimize(crc16(data.data(), n));
 }
 
-void BM_Crc16_600(benchmark::State &state)
+void crc16_600(benchmark::State &state)
 {
     crc16_loop(state, 600);
 }
-BENCHMARK(BM_Crc16_600);
+BENCHMARK(crc16_600);
 
 // The same on the portable code, for comparison with carry-less
 // multiplication.
-void BM_Crc16_600_Portable(benchmark::State &state)
+void crc16_600_portable(benchmark::State &state)
 {
     crc16_clmul_select(0);
     crc16_loop(state, 600);
     crc16_clmul_select(1);
 }
-BENCHMARK(BM_Crc16_600_Portable);
+BENCHMARK(crc16_600_portable);
 
 // A short key's check value: below one 16-byte block.
-void BM_Crc16_10(benchmark::State &state)
+void crc16_10(benchmark::State &state)
 {
     crc16_loop(state, 10);
 }
-BENCHMARK(BM_Crc16_10);
+BENCHMARK(crc16_10);
 
 // AES: what an activation code costs, a 192-bit schedule and a few blocks
 // in both directions, on the AES instructions and on the portable tables.
@@ -109,17 +109,17 @@ void aes_loop(benchmark::State &state, int use_instructions)
     aes_ni_select(1);
 }
 
-void BM_Aes192SchedulesAnd4Blocks(benchmark::State &state)
+void aes192_schedules_and_4_blocks(benchmark::State &state)
 {
     aes_loop(state, 1);
 }
-BENCHMARK(BM_Aes192SchedulesAnd4Blocks);
+BENCHMARK(aes192_schedules_and_4_blocks);
 
-void BM_Aes192SchedulesAnd4Blocks_Portable(benchmark::State &state)
+void aes192_schedules_and_4_blocks_portable(benchmark::State &state)
 {
     aes_loop(state, 0);
 }
-BENCHMARK(BM_Aes192SchedulesAnd4Blocks_Portable);
+BENCHMARK(aes192_schedules_and_4_blocks_portable);
 
 // One block under a kept schedule.
 void aes_block_loop(benchmark::State &state, int use_instructions)
@@ -136,16 +136,16 @@ void aes_block_loop(benchmark::State &state, int use_instructions)
     aes_ni_select(1);
 }
 
-void BM_Aes128Block(benchmark::State &state)
+void aes128_block(benchmark::State &state)
 {
     aes_block_loop(state, 1);
 }
-BENCHMARK(BM_Aes128Block);
+BENCHMARK(aes128_block);
 
-void BM_Aes128Block_Portable(benchmark::State &state)
+void aes128_block_portable(benchmark::State &state)
 {
     aes_block_loop(state, 0);
 }
-BENCHMARK(BM_Aes128Block_Portable);
+BENCHMARK(aes128_block_portable);
 
 } // namespace

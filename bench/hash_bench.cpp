@@ -1,5 +1,5 @@
 // SHA-1 and SHA-256 block throughput and HMAC-SHA1 of an 8-byte message
-// (one HOTP step), each beside OpenSSL's EVP code. The Ratio rows time both
+// (one HOTP step), each beside OpenSSL's EVP code. The ratio_* rows time both
 // in alternation and report ours / OpenSSL's (below 1: ours is faster).
 #include "algorithms/sha1.h"
 #include "algorithms/sha256.h"
@@ -153,82 +153,82 @@ void run_ratio(benchmark::State &state, int items_per_run, TheirArg arg)
     state.counters["ratio"] = ours_s / theirs_s;
 }
 
-void Sha1Block_Ours(benchmark::State &s)
+void sha1_block_ours(benchmark::State &s)
 {
     run_single<OursSha1>(s, block_count, false);
 }
-void Sha1Block_OursPortable(benchmark::State &s)
+void sha1_block_ours_portable(benchmark::State &s)
 {
     run_single<OursSha1>(s, block_count, true);
 }
-void Sha1Block_OpenSSL(benchmark::State &s)
+void sha1_block_openssl(benchmark::State &s)
 {
     run_single<EvpBlocks>(s, block_count, false, EVP_sha1());
 }
-void Sha256Block_Ours(benchmark::State &s)
+void sha256_block_ours(benchmark::State &s)
 {
     run_single<OursSha256>(s, block_count, false);
 }
-void Sha256Block_OursPortable(benchmark::State &s)
+void sha256_block_ours_portable(benchmark::State &s)
 {
     run_single<OursSha256>(s, block_count, true);
 }
-void Sha256Block_OpenSSL(benchmark::State &s)
+void sha256_block_openssl(benchmark::State &s)
 {
     run_single<EvpBlocks>(s, block_count, false, EVP_sha256());
 }
-void HmacSha1Msg8_Ours(benchmark::State &s)
+void hmac_sha1_msg8_ours(benchmark::State &s)
 {
     run_single<OursHmac>(s, 1, false);
 }
-void HmacSha1Msg8_OursPortable(benchmark::State &s)
+void hmac_sha1_msg8_ours_portable(benchmark::State &s)
 {
     run_single<OursHmac>(s, 1, true);
 }
-void HmacSha1Msg8_OursPreparedKey(benchmark::State &s)
+void hmac_sha1_msg8_ours_prepared_key(benchmark::State &s)
 {
     run_single<OursHmacPrepared>(s, 1, false);
 }
-void HmacSha1Msg8_OpenSSL(benchmark::State &s)
+void hmac_sha1_msg8_openssl(benchmark::State &s)
 {
     run_single<EvpHmac>(s, 1, false, true);
 }
-void HmacSha1Msg8_OpenSSLKeptKey(benchmark::State &s)
+void hmac_sha1_msg8_openssl_kept_key(benchmark::State &s)
 {
     run_single<EvpHmac>(s, 1, false, false);
 }
 
-void Ratio_Sha1Block(benchmark::State &s)
+void ratio_sha1_block(benchmark::State &s)
 {
     run_ratio<OursSha1, EvpBlocks>(s, block_count, EVP_sha1());
 }
-void Ratio_Sha256Block(benchmark::State &s)
+void ratio_sha256_block(benchmark::State &s)
 {
     run_ratio<OursSha256, EvpBlocks>(s, block_count, EVP_sha256());
 }
-void Ratio_HmacSha1Msg8(benchmark::State &s)
+void ratio_hmac_sha1_msg8(benchmark::State &s)
 {
     run_ratio<OursHmac, EvpHmac>(s, 1, true);
 }
-void Ratio_HmacSha1Msg8PreparedKey(benchmark::State &s)
+void ratio_hmac_sha1_msg8_prepared_key(benchmark::State &s)
 {
     run_ratio<OursHmacPrepared, EvpHmac>(s, 1, false);
 }
 
 } // namespace
 
-BENCHMARK(Sha1Block_Ours);
-BENCHMARK(Sha1Block_OursPortable);
-BENCHMARK(Sha1Block_OpenSSL);
-BENCHMARK(Sha256Block_Ours);
-BENCHMARK(Sha256Block_OursPortable);
-BENCHMARK(Sha256Block_OpenSSL);
-BENCHMARK(HmacSha1Msg8_Ours);
-BENCHMARK(HmacSha1Msg8_OursPortable);
-BENCHMARK(HmacSha1Msg8_OursPreparedKey);
-BENCHMARK(HmacSha1Msg8_OpenSSL);
-BENCHMARK(HmacSha1Msg8_OpenSSLKeptKey);
-BENCHMARK(Ratio_Sha1Block);
-BENCHMARK(Ratio_Sha256Block);
-BENCHMARK(Ratio_HmacSha1Msg8);
-BENCHMARK(Ratio_HmacSha1Msg8PreparedKey);
+BENCHMARK(sha1_block_ours);
+BENCHMARK(sha1_block_ours_portable);
+BENCHMARK(sha1_block_openssl);
+BENCHMARK(sha256_block_ours);
+BENCHMARK(sha256_block_ours_portable);
+BENCHMARK(sha256_block_openssl);
+BENCHMARK(hmac_sha1_msg8_ours);
+BENCHMARK(hmac_sha1_msg8_ours_portable);
+BENCHMARK(hmac_sha1_msg8_ours_prepared_key);
+BENCHMARK(hmac_sha1_msg8_openssl);
+BENCHMARK(hmac_sha1_msg8_openssl_kept_key);
+BENCHMARK(ratio_sha1_block);
+BENCHMARK(ratio_sha256_block);
+BENCHMARK(ratio_hmac_sha1_msg8);
+BENCHMARK(ratio_hmac_sha1_msg8_prepared_key);

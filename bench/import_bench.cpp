@@ -368,24 +368,24 @@ void run_bench(benchmark::State &state, long (*run)(const std::string &), const 
     state.counters["peak_kB"] = added_peak_kb(job, path);
 }
 
-void BM_ImportContainer(benchmark::State &state)
+void import_container(benchmark::State &state)
 {
     // The encrypted container names its key file, which lies beside it.
     run_bench(state, import_all, "import");
 }
 
-void BM_ExpatBareParse(benchmark::State &state)
+void expat_bare_parse(benchmark::State &state)
 {
     run_bench(state, expat_parse, "expat");
 }
 
 #define CONTAINERS ArgName("container")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_ImportContainer)->CONTAINERS;
-BENCHMARK(BM_ExpatBareParse)->CONTAINERS;
+BENCHMARK(import_container)->CONTAINERS;
+BENCHMARK(expat_bare_parse)->CONTAINERS;
 
 #ifdef VARNOK_HAVE_LIBPSKC
-void BM_LibpskcParseAndWalk(benchmark::State &state)
+void libpskc_parse_and_walk(benchmark::State &state)
 {
     static const bool ready = pskc_global_init() == PSKC_OK;
     if (!ready) {
@@ -394,7 +394,7 @@ void BM_LibpskcParseAndWalk(benchmark::State &state)
     }
     run_bench(state, libpskc_walk, "libpskc");
 }
-BENCHMARK(BM_LibpskcParseAndWalk)->CONTAINERS;
+BENCHMARK(libpskc_parse_and_walk)->CONTAINERS;
 #endif
 
 } // namespace

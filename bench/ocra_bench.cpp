@@ -7,15 +7,11 @@
 //
 // The *_per_compression rows time the same searches in alternation with
 // compressions of the suite's hash (a context absorbing whole blocks) and
-// report both and their ratio: the compressions one candidate costs. The
-// check_chpass row does so for a refused response on an rv5th token at the
-// default windows.
+// report both and their ratio: the compressions one candidate costs.
 #include "algorithms/hotp_key.h"
 #include "algorithms/ocra.h"
 #include "algorithms/sm3_challenge_suite.h"
 #include "per_compression.h"
-#include "rv5th_record.h"
-#include "varnok.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +42,7 @@ void per_candidate(benchmark::State &state, uint32_t candidates)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ocra_verify_miss_40x40(benchmark::State &state)
+void ocra_verify_miss_40x40(benchmark::State &state)
 {
     const char *suite = SUITES[state.range(0)];
     ocra_handle *h = ocra_new(suite, KEY, KEY_LEN);
@@ -61,9 +57,9 @@ void BM_ocra_verify_miss_40x40(benchmark::State &state)
     state.SetLabel(suite);
     ocra_free(h);
 }
-BENCHMARK(BM_ocra_verify_miss_40x40)->DenseRange(0, 2);
+BENCHMARK(ocra_verify_miss_40x40)->DenseRange(0, 2);
 
-void BM_prepared_hmac_over_data_input(benchmark::State &state)
+void prepared_hmac_over_data_input(benchmark::State &state)
 {
     const char *suite = SUITES[state.range(0)];
     // suite, 0x00, C, Q, T
@@ -80,9 +76,9 @@ void BM_prepared_hmac_over_data_input(benchmark::State &state)
     state.SetLabel(suite);
     hotp_key_wipe(&k);
 }
-BENCHMARK(BM_prepared_hmac_over_data_input)->DenseRange(0, 2);
+BENCHMARK(prepared_hmac_over_data_input)->DenseRange(0, 2);
 
-void BM_sm3ocra_verify_miss_40x40(benchmark::State &state)
+void sm3ocra_verify_miss_40x40(benchmark::State &state)
 {
     sm3ocra_handle *h = sm3ocra_new("OTP-SM3-6:C-QN08-T1M", KEY, 20);
     sm3ocra_set_question(h, "12345678", 8);
@@ -94,9 +90,9 @@ void BM_sm3ocra_verify_miss_40x40(benchmark::State &state)
     per_candidate(state, CANDIDATES);
     sm3ocra_free(h);
 }
-BENCHMARK(BM_sm3ocra_verify_miss_40x40);
+BENCHMARK(sm3ocra_verify_miss_40x40);
 
-void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
+void ocra_miss_40x40_per_compression(benchmark::State &state)
 {
     const char *suite = SUITES[state.range(0)];
     ocra_handle *h = ocra_new(suite, KEY, KEY_LEN);
@@ -114,9 +110,9 @@ void BM_ocra_miss_40x40_per_compression(benchmark::State &state)
     state.SetLabel(suite);
     ocra_free(h);
 }
-BENCHMARK(BM_ocra_miss_40x40_per_compression)->DenseRange(0, 2);
+BENCHMARK(ocra_miss_40x40_per_compression)->DenseRange(0, 2);
 
-void BM_sm3ocra_miss_40x40_per_compression(benchmark::State &state)
+void sm3ocra_miss_40x40_per_compression(benchmark::State &state)
 {
     sm3ocra_handle *h = sm3ocra_new("OTP-SM3-6:C-QN08-T1M", KEY, 20);
     sm3ocra_set_question(h, "12345678", 8);
@@ -127,23 +123,6 @@ void BM_sm3ocra_miss_40x40_per_compression(benchmark::State &state)
     });
     sm3ocra_free(h);
 }
-BENCHMARK(BM_sm3ocra_miss_40x40_per_compression);
-
-// A refused response on an rv5th token at the default windows; the
-// benchmark's own time is the cost of one call.
-void BM_check_chpass_rv5th_per_compression(benchmark::State &state)
-{
-    pdata rec = rv5th_search_record();
-    int rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
-    const double candidates = rv5th_candidates(rec);
-    run_per_compression<sha1_compressions>(state, static_cast<uint32_t>(candidates), [&] {
-        rc = check_chpass(RV5TH_NOW, &rec, "000000", "", "12345678");
-        benchmark::DoNotOptimize(rc);
-    });
-    if (rc != VARNOK_E_PASSWORD)
-        state.SkipWithError("the wrong response was not refused");
-    state.counters["candidates"] = candidates;
-}
-BENCHMARK(BM_check_chpass_rv5th_per_compression);
+BENCHMARK(sm3ocra_miss_40x40_per_compression);
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 const uint8_t key[] = "12345678901234567890";
 
-void BM_sha1_compression(benchmark::State &state)
+void sha1_compression(benchmark::State &state)
 {
     uint8_t block[64] = {1, 2, 3};
     uint8_t out[20];
@@ -25,9 +25,9 @@ void BM_sha1_compression(benchmark::State &state)
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_sha1_compression);
+BENCHMARK(sha1_compression);
 
-void BM_hotp_sha1_otp_value_fn(benchmark::State &state)
+void hotp_sha1_otp_value_fn(benchmark::State &state)
 {
     otp_value_fn fn = hotp_generate;
     uint64_t counter = 0;
@@ -35,9 +35,9 @@ void BM_hotp_sha1_otp_value_fn(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(fn(key, 20, counter++, 0, 6, text));
 }
-BENCHMARK(BM_hotp_sha1_otp_value_fn);
+BENCHMARK(hotp_sha1_otp_value_fn);
 
-void BM_hotp_prepared_key(benchmark::State &state)
+void hotp_prepared_key(benchmark::State &state)
 {
     const uint32_t hash_id = static_cast<uint32_t>(state.range(0));
     hotp_key k;
@@ -49,9 +49,9 @@ void BM_hotp_prepared_key(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     hotp_key_wipe(&k);
 }
-BENCHMARK(BM_hotp_prepared_key)->ArgName("hash_id")->Arg(0)->Arg(1)->Arg(2)->Arg(66);
+BENCHMARK(hotp_prepared_key)->ArgName("hash_id")->Arg(0)->Arg(1)->Arg(2)->Arg(66);
 
-void BM_hotp_prepared_key_pair(benchmark::State &state)
+void hotp_prepared_key_pair(benchmark::State &state)
 {
     const uint32_t hash_id = static_cast<uint32_t>(state.range(0));
     hotp_key k;
@@ -67,6 +67,6 @@ void BM_hotp_prepared_key_pair(benchmark::State &state)
     state.SetItemsProcessed(2 * static_cast<int64_t>(state.iterations()));
     hotp_key_wipe(&k);
 }
-BENCHMARK(BM_hotp_prepared_key_pair)->ArgName("hash_id")->Arg(0)->Arg(1)->Arg(2)->Arg(66);
+BENCHMARK(hotp_prepared_key_pair)->ArgName("hash_id")->Arg(0)->Arg(1)->Arg(2)->Arg(66);
 
 } // namespace

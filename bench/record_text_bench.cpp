@@ -80,16 +80,16 @@ void round_trip(benchmark::State &state, pdata r)
     }
 }
 
-void BM_RecordTextRoundTrip_Typical(benchmark::State &state)
+void record_text_round_trip_typical(benchmark::State &state)
 {
     round_trip(state, typical_record());
 }
-BENCHMARK(BM_RecordTextRoundTrip_Typical);
+BENCHMARK(record_text_round_trip_typical);
 
-void BM_RecordTextRoundTrip_Longest(benchmark::State &state)
+void record_text_round_trip_longest(benchmark::State &state)
 {
     round_trip(state, longest_record());
 }
-BENCHMARK(BM_RecordTextRoundTrip_Longest);
+BENCHMARK(record_text_round_trip_longest);
 
 } // namespace

@@ -36,37 +36,43 @@ extern "C" {
 typedef int64_t varnok_time_t;
 
 /* ---- Result codes of the token and record functions ------------------- */
-#define VARNOK_OK                0 /* success */
-#define VARNOK_E_RECORD          1 /* NULL record; text form empty, damaged, too short or too long */
-#define VARNOK_E_NO_LOGIN        2  /* set_user_login without a login */
-#define VARNOK_E_PIN             3  /* wrong PIN */
-#define VARNOK_E_PASSWORD        4  /* wrong password or response */
-#define VARNOK_E_NOT_ASSIGNED    5  /* token not assigned to a user */
-#define VARNOK_E_DISABLED        6  /* token disabled */
-#define VARNOK_E_HELD            7  /* token held */
-#define VARNOK_E_LOCKED          9  /* token locked */
-#define VARNOK_E_UNSUPPORTED     10 /* type, operation, suite, purpose or PUK kind not supported */
-#define VARNOK_E_VALIDITY        11 /* outside the validity period */
-#define VARNOK_NEXT_REQUIRED     12 /* accepted; the next password must confirm */
-#define VARNOK_E_REPLAY          13 /* replayed password */
-#define VARNOK_E_KEY             14 /* key length outside 1..64, key check value mismatch, NULL key */
-#define VARNOK_E_PASSWORD_LENGTH 15 /* password length outside 4..8 or no password */
-#define VARNOK_E_OUTPUT          16 /* NULL output or empty text */
-#define VARNOK_E_SUITE           17 /* challenge-response handle cannot be made */
-#define VARNOK_E_INPUT           18 /* invalid challenge or input */
-#define VARNOK_E_KEY_PENDING     19 /* refused while a new key is pending */
-#define VARNOK_E_CARD            20 /* code card used up, index outside the card, counter too large */
-#define VARNOK_E_CHALLENGE       21 /* challenge missing or too short (CHAP, MS-CHAP) */
-#define VARNOK_E_RESPONSE                                                                          \
-    22                           /* response missing or of the wrong length (CHAP, MS-CHAP);
-                                          an LM response when PIN and OTP together exceed 14 characters */
-#define VARNOK_E_NO_UPDATE   23  /* update method needs a key update under way */
-#define VARNOK_E_UPDATE_DONE 24  /* one-time key update already committed */
-#define VARNOK_RESYNC_NEXT   400 /* resynchronisation: first OTP accepted, send the next */
+// clang-format off
+#define VARNOK_OK                0   /* success */
+#define VARNOK_E_RECORD          1   /* NULL record; text form empty, damaged, too short or
+                                        too long */
+#define VARNOK_E_NO_LOGIN        2   /* set_user_login without a login */
+#define VARNOK_E_PIN             3   /* wrong PIN */
+#define VARNOK_E_PASSWORD        4   /* wrong password or response */
+#define VARNOK_E_NOT_ASSIGNED    5   /* token not assigned to a user */
+#define VARNOK_E_DISABLED        6   /* token disabled */
+#define VARNOK_E_HELD            7   /* token held */
+#define VARNOK_E_LOCKED          9   /* token locked */
+#define VARNOK_E_UNSUPPORTED     10  /* type, operation, suite, purpose or PUK kind not
+                                        supported */
+#define VARNOK_E_VALIDITY        11  /* outside the validity period */
+#define VARNOK_NEXT_REQUIRED     12  /* accepted; the next password must confirm */
+#define VARNOK_E_REPLAY          13  /* replayed password */
+#define VARNOK_E_KEY             14  /* key length outside 1..64, key check value mismatch,
+                                        NULL key */
+#define VARNOK_E_PASSWORD_LENGTH 15  /* password length outside 4..8 or no password */
+#define VARNOK_E_OUTPUT          16  /* NULL output or empty text */
+#define VARNOK_E_SUITE           17  /* challenge-response handle cannot be made */
+#define VARNOK_E_INPUT           18  /* invalid challenge or input */
+#define VARNOK_E_KEY_PENDING     19  /* refused while a new key is pending */
+#define VARNOK_E_CARD            20  /* code card used up, index outside the card, counter
+                                        too large */
+#define VARNOK_E_CHALLENGE       21  /* challenge missing or too short (CHAP, MS-CHAP) */
+#define VARNOK_E_RESPONSE        22  /* response missing or of the wrong length (CHAP, MS-CHAP);
+                                        an LM response when PIN and OTP together exceed 14
+                                        characters */
+#define VARNOK_E_NO_UPDATE       23  /* update method needs a key update under way */
+#define VARNOK_E_UPDATE_DONE     24  /* one-time key update already committed */
+#define VARNOK_RESYNC_NEXT       400 /* resynchronisation: first OTP accepted, send the next */
 /* Codes of the key-container import functions. */
 #define VARNOK_E_IMPORT_ARGUMENT 16  /* a required argument is NULL */
 #define VARNOK_E_IMPORT          500 /* the import failed */
 #define VARNOK_E_IMPORT_INDEX    501 /* record index out of range */
+// clang-format on
 
 /* ---- Token record ----------------------------------------------------- */
 /* The layout is part of the interface: fields in this order at their natural
@@ -194,9 +200,17 @@ VARNOK_FIELD_AT(pdata_tail, 1697);
 /* ---- Token operations ------------------------------------------------- */
 /* Each dispatches on rec->type: a NULL record answers 1, a type that names
  * no kind (3, 4, 15, 16, above 22) or an operation the kind lacks answers 10.
- * Operations change the record in place whatever they answer (defaults,
- * counters, failure counts, locks, caches): encode and store it after every
- * call.  `now` is the caller's clock (get_passcode_time).
+ * Beside those, each declaration lists what the operation answers over all
+ * kinds that have it.  Operations change the record in place whatever they
+ * answer (defaults, counters, failure counts, locks, caches): encode and
+ * store it after every call.  `now` is the caller's clock
+ * (get_passcode_time).
+ *
+ * The rv5 family is rv5, rv5sm3, rv5h, rv5hsm3, rv5th, rv5th_sm3 and
+ * rv5th_sm3_kdz (types 2, 5, 10-14).  Under a key-update method its
+ * generating operations answer 19 while a new key is pending, and they and
+ * its verifications answer 23 before the first update of server-1, server-2
+ * and token-2.  13 comes from the kinds with a time step.
  *
  * Windows and guessing: a verification tries every candidate of its
  * windows, so a blind guess passes with a chance of about (candidates
@@ -209,13 +223,18 @@ VARNOK_FIELD_AT(pdata_tail, 1697);
  * refused attempt takes seconds to minutes.  Keep windows small; an imported
  * MaxCounter becomes cr_auth_wnd. */
 
-/* Verifies an OTP with the token PIN.  0, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15. */
+/* Verifies an OTP with the token PIN.  0, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 15;
+ * 20 from a code card used up (normalcd, hacd); 23 (rv5 family). */
 VARNOK_API int check_password(varnok_time_t now, pdata *rec, const char *otp, const char *pin);
-/* Writes the current OTP into out (otp_len + 1 bytes, at most 11). */
+/* Writes the current OTP into out (otp_len + 1 bytes, at most 11).  0, 5, 6, 7,
+ * 9, 11, 14; 19 and 23 (rv5 family); 20 off a code card (normalcd, hacd). */
 VARNOK_API int genotp(varnok_time_t now, pdata *rec, char *out);
-/* Resynchronises with one OTP: 400 asks for the next one, 0 completes. */
+/* Resynchronises with one OTP: 400 asks for the next one, 0 completes.
+ * Also 4, 5, 6, 7, 9, 11, 13, 14, 15; 23 (rv5 family).  A refused OTP is
+ * not counted as a failure. */
 VARNOK_API int resynch_token(varnok_time_t now, pdata *rec, const char *otp);
-/* Resynchronises with two consecutive OTPs, otp1 the earlier. */
+/* Resynchronises with two consecutive OTPs, otp1 the earlier.  0, 4, 5, 6, 7,
+ * 9, 11, 13, 14, 15; 23 (rv5 family); refusals are not counted. */
 VARNOK_API int resynch2_token(varnok_time_t now, pdata *rec, const char *otp1, const char *otp2);
 /* Verifies a challenge-response password.  A suite with neither counter nor
  * time element accepts the same challenge and response again: the server
@@ -224,29 +243,55 @@ VARNOK_API int resynch2_token(varnok_time_t now, pdata *rec, const char *otp1, c
  * (matrixcd) verifies only when its two-cell response fits the 4 to 8
  * characters the frame accepts, so cells of 2 to 4 digits: with otp_len 0
  * (6-digit cells) or 5 to 8, every response answers 15 and counts a
- * failure. */
+ * failure.  0, 3, 4, 5, 6, 7, 9, 10 (an empty cr_suite; not matrixcd), 11,
+ * 12, 13, 14, 15, 17, 18; 20 (matrixcd used up); 23 (rv5 family).
+ * rv5th_sm3_kdz answers 18 before any other check when the challenge makes
+ * no digest question. */
 VARNOK_API int check_chpass(varnok_time_t now, pdata *rec, const char *response, const char *pin,
                             const char *challenge);
-/* Computes the response to challenge into out (at least 16 bytes). */
+/* Computes the response to challenge into out (at least 16 bytes).  0, 5, 6,
+ * 7, 9, 10 (an empty cr_suite, matrixcd too), 11, 14, 17, 18; 19 and 23
+ * (rv5 family); 20 (matrixcd used up).  rv5th_sm3_kdz answers 18 before any
+ * other check when the challenge makes no digest question. */
 VARNOK_API int gen_chpass(varnok_time_t now, pdata *rec, char *out, const char *challenge);
-/* PUK code of PUK word 1 / word 2 into out (at least 16 bytes). */
+/* PUK code of PUK word 1 / word 2 into out (at least 16 bytes); rv5 family
+ * only.  0, 10 (the word names no PUK kind, or 0 digits or a 0 interval), 14,
+ * 17, 18, 23.  The token's state is not checked and the record is not
+ * changed. */
 VARNOK_API int get_puk(pdata *rec, const char *challenge, char *out);
 VARNOK_API int get_puk2(pdata *rec, const char *challenge, char *out);
 /* HA code for challenge into out: at least 16 bytes, and upresp_len + 1 for an
- * HA code card (hacd), whose codes are upresp_len characters. */
+ * HA code card (hacd), whose codes are upresp_len characters.  0, 5, 6, 7, 9,
+ * 10 (an empty ha_suite; not hacd), 11, 14, 17, 18; 19 and 23 (rv5 family);
+ * 20 (hacd used up). */
 VARNOK_API int gen_hacode(pdata *rec, const char *challenge, char *out);
-/* Random challenge of the token's suite into out (at least 65 bytes). */
+/* Random challenge of the token's suite into out (at least 65 bytes).  0, 5,
+ * 6, 7, 9, 10 (an empty cr_suite; not matrixcd), 11, 17, 18. */
 VARNOK_API int gen_chlg(pdata *rec, char *out);
-/* Verifies / computes a signature password over data. */
+/* Verifies / computes a signature password over data, under sig_suite.
+ * check_sigpass: 0, 3, 4, 5, 6, 7, 9, 10 (an empty sig_suite), 11, 12, 13,
+ * 14, 15, 17, 18; 23 (rv5 family).  gen_sigpass: 0, 5, 6, 7, 9, 10, 11, 14,
+ * 17, 18; 19 and 23 (rv5 family).  rv5th_sm3_kdz answers 18 before any
+ * other check when the amount makes no digest question. */
 VARNOK_API int check_sigpass(varnok_time_t now, pdata *rec, const char *response, const char *pin,
                              const char *data);
 VARNOK_API int gen_sigpass(varnok_time_t now, pdata *rec, char *out, const char *data);
-/* Key update step of the token's update method (out at least 65 bytes). */
+/* Key update step of the token's update method (out at least 65 bytes); the
+ * rv5 family but rv5th.  Only the validity period is checked.  0, 10 (no
+ * update method), 11, 14, 17, 18, 24; 16 without out (mutual-1, server-1,
+ * server-2); 19 while a mutual-1 key is pending; 4, 9 and 13 from token-1's
+ * check of its OTP (9 also for a locked token); 4 for a token-2 response
+ * that does not match.  Never 23. */
 VARNOK_API int update_key(pdata *rec, const char *challenge_or_otp, const char *data, char *out);
-/* CHAP check: response is MD5(identifier, PIN, OTP, challenge) (RFC 1994). */
+/* CHAP check: response is MD5(identifier, PIN, OTP, challenge) (RFC 1994).
+ * 0, 4, 5, 6, 7, 9, 11, 12, 13, 14; 20 (normalcd, hacd used up); 21 for no
+ * challenge; 22 for a response that is not 17 bytes; 23 (rv5 family). */
 VARNOK_API int check_chap_pass(varnok_time_t now, pdata *rec, const unsigned char *challenge,
                                int challenge_len, const unsigned char *response, int response_len);
-/* MS-CHAP v1 check; on success fills pw_hash[16] and session_key[16]. */
+/* MS-CHAP v1 check; on success fills pw_hash[16] and session_key[16].  0, 4,
+ * 5, 6, 7, 9, 11, 12, 13, 14; 20 (normalcd, hacd used up); 21 for a
+ * challenge under 8 bytes; 22 for a response under 50 bytes, or an LM
+ * response when PIN and OTP exceed 14 characters; 23 (rv5 family). */
 VARNOK_API int check_mschap_pass(varnok_time_t now, pdata *rec, int use_lm,
                                  const unsigned char *challenge, int challenge_len,
                                  const unsigned char *response, int response_len,

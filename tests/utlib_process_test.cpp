@@ -83,44 +83,6 @@ TEST(Banner, WrittenToStandardErrorThenExits)
                           VARNOK_SETTING_RIGHTS_NOTICE + "\n");
 }
 
-TEST(CaseChange, AsciiOnly)
-{
-    char text[] = "MiXed-09 \x80\xC4\xE4\xFF z";
-    EXPECT_EQ(str_to_lower(text), text);
-    EXPECT_STREQ(text, "mixed-09 \x80\xC4\xE4\xFF z");
-    EXPECT_EQ(str_to_upper(text), text);
-    EXPECT_STREQ(text, "MIXED-09 \x80\xC4\xE4\xFF Z");
-    EXPECT_EQ(str_to_lower(nullptr), nullptr);
-    EXPECT_EQ(str_to_upper(nullptr), nullptr);
-}
-
-TEST(CopyBounded, StaysInsideTheBuffer)
-{
-    const std::string long_text(40, 'a');
-    struct Case {
-        const char *src;
-        int size;
-        std::string expected; // the buffer up to the first untouched byte
-    } const cases[] = {
-        {long_text.c_str(), 33, std::string(32, 'a') + '\0'},
-        {"short", 33, std::string("short") + '\0'},
-        {"exact", 6, std::string("exact") + '\0'},
-        {"exact", 5, std::string("exac") + '\0'},
-        {"abc", 1, std::string(1, '\0')},
-        {nullptr, 8, std::string(1, '\0')},
-        {"abc", 0, ""},
-        {"abc", -5, ""},
-    };
-    for (const Case &c : cases) {
-        char buffer[48];
-        std::memset(buffer, '#', sizeof buffer);
-        EXPECT_EQ(copy_bounded(buffer, c.src, c.size), buffer);
-        const std::string written(buffer, std::find(buffer, buffer + sizeof buffer, '#'));
-        EXPECT_EQ(written, c.expected) << (c.src ? c.src : "NULL") << " size " << c.size;
-    }
-    EXPECT_EQ(copy_bounded(nullptr, "abc", 8), nullptr);
-}
-
 TEST(Allocation, ExitsWhenMemoryRunsOut)
 {
     void *p = xmalloc_or_exit(16);

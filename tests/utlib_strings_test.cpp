@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ios>
 #include <limits>
 #include <map>
@@ -156,6 +158,17 @@ TEST(Editing, Case)
     EXPECT_EQ(text, "MIXED 123 \xC4\xE4");
 }
 
+TEST(CaseChange, AsciiOnly)
+{
+    char text[] = "MiXed-09 \x80\xC4\xE4\xFF z";
+    EXPECT_EQ(str_to_lower(text), text);
+    EXPECT_STREQ(text, "mixed-09 \x80\xC4\xE4\xFF z");
+    EXPECT_EQ(str_to_upper(text), text);
+    EXPECT_STREQ(text, "MIXED-09 \x80\xC4\xE4\xFF Z");
+    EXPECT_EQ(str_to_lower(nullptr), nullptr);
+    EXPECT_EQ(str_to_upper(nullptr), nullptr);
+}
+
 TEST(Editing, XmlEscape)
 {
     struct Case {
@@ -184,6 +197,33 @@ TEST(Editing, Substrings)
     EXPECT_EQ(str_mid("xyz", 1, npos), "yz");
     EXPECT_EQ(str_mid("xyz", 1, 1), "y");
     EXPECT_EQ(str_mid("xyz", 0, 10), "xyz");
+}
+
+TEST(CopyBounded, StaysInsideTheBuffer)
+{
+    const std::string long_text(40, 'a');
+    struct Case {
+        const char *src;
+        int size;
+        std::string expected; // the buffer up to the first untouched byte
+    } const cases[] = {
+        {long_text.c_str(), 33, std::string(32, 'a') + '\0'},
+        {"short", 33, std::string("short") + '\0'},
+        {"exact", 6, std::string("exact") + '\0'},
+        {"exact", 5, std::string("exac") + '\0'},
+        {"abc", 1, std::string(1, '\0')},
+        {nullptr, 8, std::string(1, '\0')},
+        {"abc", 0, ""},
+        {"abc", -5, ""},
+    };
+    for (const Case &c : cases) {
+        char buffer[48];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(copy_bounded(buffer, c.src, c.size), buffer);
+        const std::string written(buffer, std::find(buffer, buffer + sizeof buffer, '#'));
+        EXPECT_EQ(written, c.expected) << (c.src ? c.src : "NULL") << " size " << c.size;
+    }
+    EXPECT_EQ(copy_bounded(nullptr, "abc", 8), nullptr);
 }
 
 TEST(Editing, Trim)

@@ -46,6 +46,8 @@ TEST(VedovData, MessagesOfTheOperations)
          "Error: Call table() to init $nosuch first, in set_row()"},
         {"set_row of no value on a missing table", [](Vedov &v) { v.set_row("nosuch", nullptr); },
          "Error: Call table() to init $nosuch first, in set_row()"},
+        {"set_row of a vector on a missing table", [](Vedov &v) { v.set_row("nosuch", Row{"x"}); },
+         "Error: Call table() to init $nosuch first, in set_row()"},
         {"format_row on a missing table", [](Vedov &v) { v.format_row("nosuch", "%s", "x"); },
          "Error: Call table() to init $nosuch first, in format_row()"},
         {"set on a missing table", [](Vedov &v) { v.set("nosuch", 1, "a", "x"); },
@@ -150,6 +152,21 @@ TEST(VedovData, SetRowFitsTheValuesToTheFields)
          {"x"}},
         {"no value", [](Vedov &v) { v.set_row("t", nullptr); }, {"", ""}, {}},
         {"empty values", [](Vedov &v) { v.set_row("t", "", "", nullptr); }, {"", ""}, {""}},
+        // The vector form fits its values alike.
+        {"a vector of one value", [](Vedov &v) { v.set_row("t", Row{"x"}); }, {"x", ""}, {"x"}},
+        {"a vector of three values",
+         [](Vedov &v) {
+             v.set_row("t", Row{"x", "y", "z"});
+         },
+         {"x", "y"},
+         {"x"}},
+        {"an empty vector", [](Vedov &v) { v.set_row("t", Row{}); }, {"", ""}, {}},
+        {"a vector of empty values",
+         [](Vedov &v) {
+             v.set_row("t", Row{"", ""});
+         },
+         {"", ""},
+         {""}},
     };
     for (const Case &c : cases) {
         Vedov two;

@@ -42,7 +42,4 @@ void sha256_hmac_ex(const uint8_t *key, int key_len, const uint8_t *msg, int msg
 // state part-way through a message.
 void sha256_compress(uint32_t state[8], const uint8_t *blocks, size_t count);
 
-// The 64 round constants, shared with the SHA-extension code.
-extern const uint32_t sha256_k[64];
-
 #endif

@@ -1,8 +1,7 @@
 #include "algorithms/sha_ext.h"
 
 #include "algorithms/cpu_features.h"
-#include "algorithms/sha1.h"
-#include "algorithms/sha256.h"
+#include "algorithms/sha256_constants.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VARNOK_HAVE_X86 1
@@ -275,6 +274,9 @@ void sha256_block_pair_shaext(uint32_t state0[8], const uint8_t block0[64], uint
 #undef SHA256_GROUP
 
 #else
+
+#include "algorithms/sha1.h"
+#include "algorithms/sha256.h"
 
 // No SHA extensions: callers are told so, and the compressions below run the
 // portable code (never reached through the choice, but a caller that comes

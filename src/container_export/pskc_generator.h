@@ -2,6 +2,8 @@
 // secrets protected as the caller asks, written in the draft dialect or in
 // the RFC 6030 form. Tokens whose parameters equal their kind's standard
 // set refer to a shared key profile instead of carrying them.
+// No export reaches generation and nothing in the library calls it: only
+// the tests do, through the build's static library.
 #ifndef VARNOK_CONTAINER_EXPORT_PSKC_GENERATOR_H
 #define VARNOK_CONTAINER_EXPORT_PSKC_GENERATOR_H
 

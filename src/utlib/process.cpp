@@ -1,4 +1,4 @@
-// Local time text, the banner, case change, bounded copy and allocation.
+// Local time text, the banner and allocation.
 #include "utlib/process.h"
 
 #include "varnok_settings.h"
@@ -27,35 +27,6 @@ void print_server_banner()
                                  "Built on Oct 24 2013\n" VARNOK_SETTING_RIGHTS_NOTICE "\n";
     std::fwrite(banner, 1, sizeof banner - 1, stderr);
     std::exit(0);
-}
-
-char *str_to_lower(char *s)
-{
-    for (char *c = s; c != nullptr && *c != '\0'; ++c) {
-        if (*c >= 'A' && *c <= 'Z')
-            *c = static_cast<char>(*c - 'A' + 'a');
-    }
-    return s;
-}
-
-char *str_to_upper(char *s)
-{
-    for (char *c = s; c != nullptr && *c != '\0'; ++c) {
-        if (*c >= 'a' && *c <= 'z')
-            *c = static_cast<char>(*c - 'a' + 'A');
-    }
-    return s;
-}
-
-char *copy_bounded(char *dst, const char *src, int size)
-{
-    if (dst == nullptr || size <= 0)
-        return dst;
-    const std::size_t length =
-        src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
-    std::memcpy(dst, src == nullptr ? "" : src, length);
-    dst[length] = '\0';
-    return dst;
 }
 
 void *xmalloc_or_exit(std::size_t size)

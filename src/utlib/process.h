@@ -1,4 +1,6 @@
-// Small process-level helpers of a server program, in plain C style.
+// Small process-level helpers of a server program, in plain C style. The
+// library itself calls none of them: they are for a server's own start-up
+// and logging code.
 #ifndef VARNOK_UTLIB_PROCESS_H
 #define VARNOK_UTLIB_PROCESS_H
 
@@ -12,15 +14,6 @@ int format_local_time(std::time_t t, char *buf);
 // Writes the server's three-line banner to standard error and ends the
 // process with status 0.
 [[noreturn]] void print_server_banner();
-
-// ASCII case change in place; other bytes stay. NULL gives NULL.
-char *str_to_lower(char *s);
-char *str_to_upper(char *s);
-
-// Copies src into the size bytes of dst, cut to size - 1 bytes and always
-// NUL-terminated; a NULL src copies as the empty string. A size of 0 or
-// below writes nothing. Returns dst.
-char *copy_bounded(char *dst, const char *src, int size);
 
 // malloc / calloc that end the process with status -1 instead of answering
 // NULL.

@@ -1,7 +1,9 @@
-// Search, replacement, case, escaping, substrings and trimming.
+// Search, replacement, case, escaping, substrings, bounded copy and
+// trimming.
 #include "utlib/strings.h"
 
 #include <cctype>
+#include <cstring>
 
 std::size_t count_substr(const std::string &s, const std::string &sub)
 {
@@ -48,6 +50,24 @@ void to_upper(std::string &s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
+char *str_to_lower(char *s)
+{
+    for (char *c = s; c != nullptr && *c != '\0'; ++c) {
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c - 'A' + 'a');
+    }
+    return s;
+}
+
+char *str_to_upper(char *s)
+{
+    for (char *c = s; c != nullptr && *c != '\0'; ++c) {
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    return s;
+}
+
 std::string xml_escape(const std::string &s, int mode)
 {
     // The ampersand goes first when escaping, so that the entities made
@@ -75,6 +95,17 @@ std::string str_left(const std::string &s, std::size_t n)
 std::string str_mid(const std::string &s, std::size_t pos, std::size_t count)
 {
     return pos > s.size() ? std::string() : s.substr(pos, count);
+}
+
+char *copy_bounded(char *dst, const char *src, int size)
+{
+    if (dst == nullptr || size <= 0)
+        return dst;
+    const std::size_t length =
+        src == nullptr ? 0 : strnlen(src, static_cast<std::size_t>(size) - 1);
+    std::memcpy(dst, src == nullptr ? "" : src, length);
+    dst[length] = '\0';
+    return dst;
 }
 
 void trim_left(std::string &s, const std::string &set)

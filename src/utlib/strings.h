@@ -1,6 +1,7 @@
 // String utilities: tests, conversions, trimming, splitting, search and
-// replace, escaping, formatting and the double-byte-aware variants. Strings
-// are byte strings; no function keeps state.
+// replace, escaping, formatting, the double-byte-aware variants, and case
+// change and bounded copy of C strings. Strings are byte strings; no
+// function keeps state.
 #ifndef VARNOK_UTLIB_STRINGS_H
 #define VARNOK_UTLIB_STRINGS_H
 
@@ -32,6 +33,10 @@ std::size_t replace_all(std::string &s, const std::string &from, const std::stri
 bool replace_first(std::string &s, const std::string &from, const std::string &to);
 void to_lower(std::string &s);
 void to_upper(std::string &s);
+// ASCII case change of a C string in place; other bytes stay. NULL gives
+// NULL.
+char *str_to_lower(char *s);
+char *str_to_upper(char *s);
 
 // Mode 0 escapes & " < >, mode 1 turns those entities back (in that order,
 // so "&amp;lt;" ends as "<"); any other mode returns s unchanged.
@@ -42,6 +47,10 @@ std::string xml_escape(const std::string &s, int mode);
 std::string str_right(const std::string &s, std::size_t n);
 std::string str_left(const std::string &s, std::size_t n);
 std::string str_mid(const std::string &s, std::size_t pos, std::size_t count);
+// Copies src into the size bytes of dst, cut to size - 1 bytes and always
+// NUL-terminated; a NULL src copies as the empty string. A size of 0 or
+// below writes nothing. Returns dst.
+char *copy_bounded(char *dst, const char *src, int size);
 
 // Removes the characters of set from the start, the end or both.
 void trim_left(std::string &s, const std::string &set);

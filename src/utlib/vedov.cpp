@@ -1,30 +1,13 @@
-// The template engine's data: template, variables and tables, and the
-// outputs of a render.
+// The template engine's data: template, variables and tables.
 #include "utlib/vedov.h"
 
-#include "utlib/private_file.h"
 #include "utlib/strings.h"
-
-#include <string.h>
 
 #include <algorithm>
 #include <cstdarg>
-#include <iostream>
 #include <utility>
 
 namespace utlib {
-
-namespace {
-
-// The rendered text may hold secrets: cleared before its memory goes back.
-void wipe(std::string &text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
-} // namespace
 
 Vedov::~Vedov() = default;
 
@@ -144,6 +127,18 @@ void Vedov::set_row(const std::string &name, std::nullptr_t)
         append_row(*t, {});
 }
 
+void Vedov::set_row(const std::string &name, const std::vector<std::string> &values)
+{
+    htt_table *t = existing_table(name, "set_row");
+    if (t == nullptr)
+        return;
+    // As many values as the list form reads: one per field, and the first
+    // even without fields.
+    const std::size_t n = std::min(values.size(), std::max<std::size_t>(t->field_names.size(), 1));
+    append_row(*t, std::vector<std::string>(values.begin(),
+                                            values.begin() + static_cast<std::ptrdiff_t>(n)));
+}
+
 void Vedov::format_row(const std::string &name, const char *format, ...)
 {
     htt_table *t = existing_table(name, "format_row");
@@ -233,37 +228,6 @@ int Vedov::field_index(const std::string &table_name, const std::string &field_n
             return static_cast<int>(i);
     }
     return -1;
-}
-
-bool Vedov::output(const std::string &path, int no_trailer, int mode)
-{
-    // The whole text first: the file appears only complete and only with
-    // its final bits.
-    std::string text;
-    parse(text);
-    if (no_trailer == 0)
-        text += trailer();
-    const bool written = write_private_file(path, text, static_cast<mode_t>(mode) & 07777);
-    wipe(text);
-    return written;
-}
-
-void Vedov::output_stdout(int no_trailer)
-{
-    std::string text;
-    parse(text);
-    if (no_trailer == 0)
-        text += trailer();
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    wipe(text);
-}
-
-std::string Vedov::output_string()
-{
-    std::string text;
-    parse(text);
-    return text;
 }
 
 } // namespace utlib

@@ -100,6 +100,8 @@ public:
     // fields are ignored, missing ones are empty.
     void set_row(const std::string &name, const char *first, ...) __attribute__((sentinel));
     void set_row(const std::string &name, std::nullptr_t);
+    // The same with the values in a vector.
+    void set_row(const std::string &name, const std::vector<std::string> &values);
     // Appends a row from a comma-separated format: an item "%s" takes a
     // const char * (NULL gives an empty cell), any other item a long.
     void format_row(const std::string &name, const char *format, ...);

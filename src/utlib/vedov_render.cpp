@@ -1,14 +1,18 @@
 // The template language: directives, values, conditions, loops and blocks,
-// line numbers, and the trailer comment.
-#include "utlib/process.h"
+// line numbers, the trailer comment and the three outputs of a render.
+// Its message texts are part of the interface: callers read them as they
+// stand.
+#include "utlib/private_file.h"
 #include "utlib/strings.h"
 #include "utlib/vedov.h"
 
+#include <string.h>
 #include <time.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <utility>
 
 namespace utlib {
@@ -36,6 +40,14 @@ std::string_view trimmed(std::string_view text)
 std::string number_text(long value)
 {
     return long_to_string(value, std::ios_base::dec);
+}
+
+// The rendered text may hold secrets: cleared before its memory goes back.
+void wipe(std::string &text)
+{
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+    text.clear();
 }
 
 } // namespace
@@ -464,6 +476,37 @@ std::string Vedov::trailer() const
         t += "\n    Line " + number_text(line + 1L) + "\t\t" + message;
     t += "\n-->";
     return t;
+}
+
+bool Vedov::output(const std::string &path, int no_trailer, int mode)
+{
+    // The whole text first: the file appears only complete and only with
+    // its final bits.
+    std::string text;
+    parse(text);
+    if (no_trailer == 0)
+        text += trailer();
+    const bool written = write_private_file(path, text, static_cast<mode_t>(mode) & 07777);
+    wipe(text);
+    return written;
+}
+
+void Vedov::output_stdout(int no_trailer)
+{
+    std::string text;
+    parse(text);
+    if (no_trailer == 0)
+        text += trailer();
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    wipe(text);
+}
+
+std::string Vedov::output_string()
+{
+    std::string text;
+    parse(text);
+    return text;
 }
 
 } // namespace utlib
