@@ -84,7 +84,7 @@ TEST(MatrixCard, CellCodes)
 
 TEST(MatrixCard, CellsAtTheEdgesOfOtherCards)
 {
-    // From tests/tools/vendor_algorithms_check.py (independent). A 3 x 5
+    // From tests/support/tools/vendor_algorithms_check.py (independent). A 3 x 5
     // card from a0 with 6 SM3 digits, and an oversized card that falls back
     // to 10 x 8 with 3 digits.
     struct Case {

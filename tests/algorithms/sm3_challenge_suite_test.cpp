@@ -109,7 +109,7 @@ TEST(Sm3ocraCompute, ResponsesOfTheSm3Otp)
         {"OTP-SM3-10:QH08-T30S", 0, 1234567890, "0DEF", "0076262098"},
         // C keeps the low 32 bits: 2^32 + 1 is 1.
         {"OTP-SM3-6:C-QN08", 4294967297ull, 0, "1234", "592874"},
-        // From tests/tools/vendor_algorithms_check.py (independent): dots are
+        // From tests/support/tools/vendor_algorithms_check.py (independent): dots are
         // question bytes, lower-case suite, padding after a bare C, the
         // smallest digits and a time step of 1H30M.
         {"OTP-SM3-6:C-QN64", 0x100000002ull, 0, "1234.5678", "281487"},

@@ -83,7 +83,7 @@ TEST(OcradftQuestion, CharactersAreTheBytesOfQ)
         {"OCRA-1:HOTP-SHA1-6:QN08", "1234.5678", "941272"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "0def", "592949"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "0DEF", "586541"},
-        // From tests/tools/vendor_algorithms_check.py (independent): leading
+        // From tests/support/tools/vendor_algorithms_check.py (independent): leading
         // zeros and dots stay bytes of Q; ten digits.
         {"OCRA-1:HOTP-SHA1-6:QN08", "00000256", "458035"},
         {"OCRA-1:HOTP-SHA1-6:QN08", "....", "945406"},

@@ -1,6 +1,6 @@
 /* Line-driven front end of encode_pdata / decode_pdata for
  * record_text_independent.py's differential check (not built by CMake):
- *   cc -std=c99 -Iinclude tests/tools/record_text_harness.c \
+ *   cc -std=c99 -Iinclude tests/support/tools/record_text_harness.c \
  *      -Lbuild -l:libvarnok.so.1 -o /tmp/record_text_harness
  * Lines: "setkey HEX", "encode name=hex ...", "decode TEXT"; key_len= or
  * k2_len= after the key bytes declares another length.

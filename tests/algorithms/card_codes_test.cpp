@@ -48,7 +48,7 @@ TEST(AlnumCode, FromRfc4226Digests)
 
 TEST(AlnumCode, OnSm3Digests)
 {
-    // From tests/tools/vendor_algorithms_check.py (independent): the 20-,
+    // From tests/support/tools/vendor_algorithms_check.py (independent): the 20-,
     // 24- and 32-byte SM3 digests wrap at their own lengths.
     struct Case {
         uint32_t hash_id, length, mode;

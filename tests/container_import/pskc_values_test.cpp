@@ -1,5 +1,5 @@
 // Values of a key's Data as the import receives them. Cipher texts and MACs
-// come from tools/pskc_values_vectors.py (AES-128-CBC under the RFC 6030
+// come from tests/support/tools/pskc_values_vectors.py (AES-128-CBC under the RFC 6030
 // Figure 6 pre-shared key, HMAC-SHA1); its secret row reproduces Figure 6.
 #include <gtest/gtest.h>
 

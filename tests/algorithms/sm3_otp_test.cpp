@@ -51,7 +51,7 @@ TEST(Sm3Otp, FieldsAndPadding)
     EXPECT_EQ(code_text(&t0, nullptr, nullptr), "496664");
     EXPECT_EQ(code_text(nullptr, &c0, nullptr), "496664");
     EXPECT_EQ(code_text(nullptr, nullptr, nullptr), "496664");
-    // From tests/tools/vendor_algorithms_check.py (independent): a question
+    // From tests/support/tools/vendor_algorithms_check.py (independent): a question
     // alone, 15 bytes (one zero byte of padding), the widest T and C.
     const uint64_t t_wide = 0xFFFFFFFFFFFFull;
     const uint32_t c_wide = 0xFFFFFFFFu;

@@ -7,7 +7,7 @@ expected values for the library's encoder and decoder.
 
     record_text_independent.py vectors      print the named sample texts
     record_text_independent.py diff HARNESS [N]
-        drive a harness program (see tests/tools/record_text_harness.c)
+        drive a harness program (see tests/support/tools/record_text_harness.c)
         with N random records and texts and compare every answer
 
 Records are dicts of field name -> int / bytes.  Texts are bytes (no NUL).

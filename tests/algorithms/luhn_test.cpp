@@ -31,7 +31,7 @@ TEST(Luhn, CheckDigit)
         {"HELLO42", 9},
         {"Zz9", 9},
         {"x0y", 0},
-        // From tests/tools/vendor_algorithms_check.py (independent): bytes
+        // From tests/support/tools/vendor_algorithms_check.py (independent): bytes
         // that are neither digit nor letter still take a place.
         {"a-b c", 1},
         {"AZaz09", 1},

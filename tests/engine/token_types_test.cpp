@@ -238,7 +238,7 @@ std::vector<std::string> rows_from_document(const std::string &path)
 TEST(TokenKindsInReadme, ListsEveryKindWithTheOperationsOfTheTable)
 {
     std::string here = __FILE__;
-    std::string doc = here.substr(0, here.rfind('/')) + "/../README.md";
+    std::string doc = here.substr(0, here.rfind('/')) + "/../../README.md";
     const std::vector<std::string> table = rows_from_table();
     EXPECT_EQ(table.size(), 18u);
     EXPECT_EQ(rows_from_document(doc), table);

@@ -9,7 +9,7 @@ import os
 from cryptography import x509
 from cryptography.hazmat.primitives.asymmetric import padding
 
-data = os.path.join(os.path.dirname(__file__), "..", "data")
+data = os.path.join(os.path.dirname(__file__), "..", "..", "data")
 der = open(os.path.join(data, "keys", "rsa-cert.der"), "rb").read()
 cert = x509.load_der_x509_certificate(der)
 cipher = cert.public_key().encrypt(b"12345678901234567890", padding.PKCS1v15())
@@ -23,7 +23,7 @@ def lines(b):
 doc = f'''<?xml version="1.0" encoding="UTF-8"?>
 <!-- RFC 6030 public-key protection (as in its Figure 8) to the test
      certificate keys/rsa-cert.der; the secret is the RFC 4226 test key
-     "12345678901234567890". Made by tests/tools/make_rsa_container.py. -->
+     "12345678901234567890". Made by tests/support/tools/make_rsa_container.py. -->
 <KeyContainer xmlns="urn:ietf:params:xml:ns:keyprov:pskc"
     xmlns:ds="http://www.w3.org/2000/09/xmldsig#"
     xmlns:xenc="http://www.w3.org/2001/04/xmlenc#" Version="1.0">

@@ -1,7 +1,7 @@
 // Key update of the rv5 family through the exports: the update methods, the
 // key selection while an update is under way, and the derivation of new
 // keys. Expected codes and keys are computed with OpenSSL in the test, or
-// were computed with Python's hmac and hashlib (tests/tools/
+// were computed with Python's hmac and hashlib (tests/support/tools/
 // key_update_vectors.py).
 #include "algorithms/sm3_challenge_suite.h"
 #include "engine/key_update.h"

@@ -1,7 +1,7 @@
 // PUK codes of the rv5 family through get_puk and get_puk2. Time codes are
 // HOTP of the interval count, challenge codes OCRA responses, both
 // computed with OpenSSL in the test; 95711858 was also computed with
-// Python (tests/tools/key_update_vectors.py).
+// Python (tests/support/tools/key_update_vectors.py).
 #include "algorithms/sm3_otp.h"
 #include "algorithms/sm3_challenge_suite.h"
 #include "engine/record_cipher_key.h"

@@ -399,7 +399,7 @@ TEST(OcraQuestion, ConversionToHexadecimalDigits)
         {"OCRA-1:HOTP-SHA1-6:QH08", "def0", "188760"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "DEF.", "188760"},
         {"OCRA-1:HOTP-SHA1-6:QH08", "000def", "188760"},
-        // From tests/tools/vendor_algorithms_check.py, an independent
+        // From tests/support/tools/vendor_algorithms_check.py, an independent
         // reimplementation: odd digit counts shift left (256 is 10 00, 000F
         // is F0), a zero H question leaves Q zero, dots inside H questions,
         // the longest questions and ten digits.

@@ -38,7 +38,7 @@ TEST(VxTimeOtp, IndependentValues)
 
 TEST(VxTimeOtp, DigitsAndLateBlocks)
 {
-    // From tests/tools/vendor_algorithms_check.py (independent): ten and
+    // From tests/support/tools/vendor_algorithms_check.py (independent): ten and
     // four digits, the last word of an SM3 block, a time beyond 32 bits.
     struct Case {
         uint32_t hash_id, digits;
