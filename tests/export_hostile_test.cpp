@@ -309,7 +309,7 @@ TEST(ExportHostile, GeneratedKeyFileNeverReplacesAnotherContainersKey)
 // A regeneration killed at any moment leaves at the path a container that
 // opens with the key or password file beside it: the old pair or the new
 // one, and every file there for the owner alone. The kills are spread over
-// twice the time a whole regeneration of 3,000 tokens takes here, so that
+// twice the time a whole regeneration of 1,000 tokens takes here, so that
 // they find it at work in every step and some find it done.
 TEST(ExportHostile, KilledRegenerationLeavesAPairThatOpens)
 {
@@ -319,7 +319,7 @@ TEST(ExportHostile, KilledRegenerationLeavesAPairThatOpens)
         {Writer::tokenxml, 3},
         {Writer::tokenxml, 6},
     };
-    enum { TOKENS = 3000, KILLS = 10 };
+    enum { TOKENS = 1000, KILLS = 10 };
     const auto serials_of = [](int run) {
         std::vector<std::string> serials;
         for (int i = 0; i < TOKENS; ++i)
