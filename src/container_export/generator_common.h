@@ -40,7 +40,9 @@ int check_pskc_version(const char *text);
 // part of the container path: up to its last '.' and "_KEY.bin"
 // (tokens.xml: tokens_KEY.bin; tokens: tokens_KEY.bin), or
 // "VELTRAX_OTP_KC_KEY.bin" when that '.' is the name's first character.
-// The file lives beside the container (kc_key_file_place).
+// The file lives beside the container (kc_key_file_place); containers
+// whose names differ only after that '.' share it, so a generated one
+// replaces only the key of the container it rewrites (generation_output).
 std::string key_file_name(const char *container_path);
 
 // The key name a container of mode names: the file-name part of key_path
@@ -98,7 +100,9 @@ public:
     const std::string &stage_key_file(const std::string &place);
     // Once the staged key file is written: KC_OK when its place is free or
     // holds the key of the container at the container path, the one this
-    // generation replaces; else KC_KEY_PLACE_TAKEN.
+    // generation replaces (that container, a regular file, imports with at
+    // least one token under the file at the place and not under the staged
+    // key); else KC_KEY_PLACE_TAKEN.
     int claim_key_place();
 
     // The key file (when one is staged), then the container, in place.
