@@ -3,6 +3,7 @@
 #include "algorithms/hex.h"
 #include "algorithms/secure_memory.h"
 #include "container_export/output_protection.h"
+#include "container_import/import_api.h"
 #include "container_import/kc_base64.h"
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,25 @@ const generator_protection protection_types[] = {
 bool present(const char *text)
 {
     return text != nullptr && text[0] != '\0';
+}
+
+bool regular_file(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the container at path opens with the key or password file at
+// key_path: the import reads every token of it, and there is at least one
+// (as init_pskc asks).
+bool opens_with(const std::string &path, const std::string &key_path)
+{
+    pskc_record_list records;
+    const int rc =
+        import_key_file(path.c_str(), key_path.c_str(), nullptr, &records, 0, 0xFFFFFFFFu);
+    const bool opened = rc == KC_OK && !records.empty();
+    clear_pskc_record_list(&records);
+    return opened;
 }
 
 bool digits_between(const std::string &s, std::size_t min, std::size_t max)
@@ -112,27 +133,90 @@ void plain_secret::clear()
     bytes_.clear();
 }
 
-void generated_key_file::set_aside(const std::string &path)
+generation_output::generation_output(const char *container_path)
+    : container_path_(container_path != nullptr ? container_path : ""),
+      container_stage_(private_temporary_name(container_path_))
 {
-    // Nothing there, or a directory, which no key file replaces. A file
-    // that cannot be linked (another owner's, or on a file system without
-    // links) is replaced as it would be without this.
-    struct stat info;
-    if (aside_.empty() && lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        link_aside(path, aside_);
 }
 
-generated_key_file::~generated_key_file()
+generation_output::~generation_output()
 {
-    if (kept_ || path_.empty()) {
-        if (!aside_.empty())
-            unlink(aside_.c_str());
-        return;
+    if (!placed_) {
+        unlink(container_stage_.c_str());
+        if (!key_stage_.empty())
+            unlink(key_stage_.c_str());
     }
+    if (!aside_.empty())
+        unlink(aside_.c_str());
+}
+
+const std::string &generation_output::stage_key_file(const std::string &place)
+{
+    key_place_ = place;
+    key_stage_ = private_temporary_name(place);
+    return key_stage_;
+}
+
+int generation_output::claim_key_place()
+{
+    struct stat info;
+    if (lstat(key_place_.c_str(), &info) != 0)
+        return errno == ENOENT ? KC_OK : KC_KEY_PLACE_TAKEN;
+    // The file there is the key of the container being rewritten when that
+    // container opens with it and not with the new key; a container that
+    // opens with any key needs none, and the file may be another's. Only
+    // regular files are read, so that no pipe or device is waited on.
+    if (!regular_file(key_place_) || !regular_file(container_path_) ||
+        !opens_with(container_path_, key_place_) || opens_with(container_path_, key_stage_))
+        return KC_KEY_PLACE_TAKEN;
+    // Kept until the container stands, to be put back should it not. A file
+    // that cannot be linked (on a file system without links) is replaced as
+    // it would be without this.
+    link_aside(key_place_, aside_);
+    return KC_OK;
+}
+
+int generation_output::place(int (*container_error)(int err))
+{
+    // Both files are whole already. The key goes first: a container never
+    // stands without the key that opens it, and a first generation shows
+    // nothing or the whole pair. Only between these two renames does a
+    // regeneration leave the old container beside the new key (the old key
+    // still linked aside, the new container staged).
+    if (!key_stage_.empty()) {
+        if (rename(key_stage_.c_str(), key_place_.c_str()) != 0)
+            return KC_KEY_FILE_OPEN;
+        key_stage_.clear();
+    }
+    if (rename(container_stage_.c_str(), container_path_.c_str()) != 0) {
+        const int err = errno;
+        put_back_key();
+        return container_error(err);
+    }
+    placed_ = true;
+    return KC_OK;
+}
+
+void generation_output::put_back_key()
+{
+    if (key_place_.empty() || !key_stage_.empty())
+        return;
     // What lay at the place comes back in one step; should that fail, it
     // stays under its second name rather than being lost.
-    if (aside_.empty() || rename(aside_.c_str(), path_.c_str()) != 0)
-        remove_file(path_);
+    if (aside_.empty() || rename(aside_.c_str(), key_place_.c_str()) != 0)
+        unlink(key_place_.c_str());
+    aside_.clear();
+}
+
+int container_file_error(int err)
+{
+    return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO ? KC_FILE_WRITE
+                                                                        : KC_FILE_OPEN;
+}
+
+int template_file_error(int)
+{
+    return KC_FILE_WRITE;
 }
 
 char *format_iso8601_utc(std::time_t seconds, char *buf)
@@ -180,7 +264,7 @@ int set_value_mac_key(kc_protection *p, int generate, char **cipher_text)
 
 int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *container_path,
                       const char *key_path, const std::string &key_name, int generate,
-                      generated_key_file *made)
+                      generation_output *output)
 {
     switch (p->mode) {
     case PROTECT_NONE: return KC_OK;
@@ -196,12 +280,11 @@ int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *
         rc = psk ? kc_read_psk_file(key_path, p->cipher, name, p)
                  : kc_protect_pbkdf2(key_path, p->cipher, name, nullptr, p);
     } else {
-        const std::string file = kc_key_file_place(container_path, name);
-        made->set_aside(file);
+        const std::string &file = output->stage_key_file(kc_key_file_place(container_path, name));
         rc = psk ? kc_generate_psk_file(name, p->cipher, p, file.c_str())
                  : kc_generate_pbe(name, p->cipher, p, file.c_str());
         if (rc == KC_OK)
-            made->made(file);
+            rc = output->claim_key_place();
     }
     return rc != KC_OK ? rc : set_value_mac_key(p, generate, mac_key_cipher_text);
 }

@@ -40,7 +40,9 @@ int check_pskc_version(const char *text);
 // part of the container path: up to its last '.' and "_KEY.bin"
 // (tokens.xml: tokens_KEY.bin; tokens: tokens_KEY.bin), or
 // "VELTRAX_OTP_KC_KEY.bin" when that '.' is the name's first character.
-// The file lives beside the container (kc_key_file_place).
+// The file lives beside the container (kc_key_file_place); containers
+// whose names differ only after that '.' share it, so a generated one
+// replaces only the key of the container it rewrites (generation_output).
 std::string key_file_name(const char *container_path);
 
 // The key name a container of mode names: the file-name part of key_path
@@ -70,27 +72,63 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// A key or password file a generator made: removed when this goes, unless
-// the container it belongs to was written (keep). What lay at its place
-// before (often the key of a container an earlier run wrote at the same
-// path) is set aside first and comes back unless the new file is kept.
-class generated_key_file {
-public:
-    generated_key_file() = default;
-    generated_key_file(const generated_key_file &) = delete;
-    generated_key_file &operator=(const generated_key_file &) = delete;
-    ~generated_key_file();
+// The answer of a generator whose key or password file would replace a file
+// that is not the key of the container it rewrites: the key of another
+// container whose name gives the same key-file name (batch.xml and
+// batch.pskcxml), or any other file of the caller's. The key file "cannot be
+// created"; nothing is written, and the caller may name a key path instead.
+inline constexpr int KC_KEY_PLACE_TAKEN = KC_KEY_FILE_OPEN;
 
-    // Before the file is made at path.
-    void set_aside(const std::string &path);
-    void made(const std::string &path) { path_ = path; }
-    void keep() { kept_ = true; }
+// The files of one generation: the container and, when the call makes one,
+// its key or password file. Each is written whole under a name nobody can
+// guess beside its place (staged), and both are put in place only when both
+// are written, one right after the other; what is staged and not placed
+// goes when this goes. Two generations for one container path, or for two
+// paths whose key files share a name, must not run at once.
+class generation_output {
+public:
+    explicit generation_output(const char *container_path);
+    generation_output(const generation_output &) = delete;
+    generation_output &operator=(const generation_output &) = delete;
+    ~generation_output();
+
+    // The name to write the container under.
+    const std::string &container_stage() const { return container_stage_; }
+
+    // The name to write a new key or password file under, whose place is
+    // place (beside the container).
+    const std::string &stage_key_file(const std::string &place);
+    // Once the staged key file is written: KC_OK when its place is free or
+    // holds the key of the container at the container path, the one this
+    // generation replaces (that container, a regular file, imports with at
+    // least one token under the file at the place and not under the staged
+    // key); else KC_KEY_PLACE_TAKEN.
+    int claim_key_place();
+
+    // The key file (when one is staged), then the container, in place.
+    // KC_OK; KC_KEY_FILE_OPEN when the key file cannot be put in place, or
+    // container_error (errno of the failed rename) when the container
+    // cannot: what lay at both places then lies there again.
+    int place(int (*container_error)(int err));
 
 private:
-    std::string path_;
-    std::string aside_; // a second link to what lay at the place
-    bool kept_ = false;
+    void put_back_key();
+
+    std::string container_path_;
+    std::string container_stage_;
+    std::string key_place_;
+    std::string key_stage_;
+    std::string aside_; // a second link to the key this generation replaces
+    bool placed_ = false;
 };
+
+// The code of a container file that could not be written, by errno:
+// KC_FILE_WRITE when the disk or quota ran out or the device failed, else
+// KC_FILE_OPEN.
+int container_file_error(int err);
+// KC_FILE_WRITE whatever errno: the answer of the template writers for a
+// file they cannot write.
+int template_file_error(int err);
 
 // Room for a time text: 20 characters and the NUL.
 enum { ISO8601_UTC_SIZE = 21 };
@@ -116,13 +154,14 @@ int set_value_mac_key(kc_protection *p, int generate, char **cipher_text);
 
 // The key material of p's mode, which is set: nothing for mode 0; the
 // certificate at key_path for mode 3; for modes 1 and 2 the key or password
-// file at key_path, or a new one named key_name (protection_key_name) made
-// beside container_path and handed to *made, then the value-MAC key
-// (set_value_mac_key with generate, into *mac_key_cipher_text).
-// KC_MODE_UNSUPPORTED for another mode, else the codes of those steps.
+// file at key_path, or a new one named key_name (protection_key_name) whose
+// place is beside container_path, staged in *output (claim_key_place), then
+// the value-MAC key (set_value_mac_key with generate, into
+// *mac_key_cipher_text). KC_MODE_UNSUPPORTED for another mode, else the
+// codes of those steps (KC_KEY_PLACE_TAKEN among them).
 int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *container_path,
                       const char *key_path, const std::string &key_name, int generate,
-                      generated_key_file *made);
+                      generation_output *output);
 
 // The text of a secret as a container carries it under p: base64 of the
 // bytes (mode 0), RSA PKCS#1 v1.5 (mode 3), or the CBC text with its value

@@ -164,9 +164,9 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
         return rc;
     kc->protection.mode = type.mode;
     kc->protection.cipher = type.cipher;
-    generated_key_file generated;
+    generation_output output(container_path);
     rc = set_up_protection(&kc->protection, &kc->mac_key_cipher_text, container_path, key_path,
-                           key_name, rfc6030, &generated);
+                           key_name, rfc6030, &output);
 
     for (std::size_t i = start, taken = 0; rc == KC_OK && i < records->size() && taken < count;
          i++, taken++) {
@@ -176,11 +176,11 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
             kc->devices->push_back(device);
         rc = failure;
     }
+    const char *staged = output.container_stage().c_str();
     if (rc == KC_OK)
-        rc = rfc6030 != 0 ? write_pskc_template(kc, container_path)
-                          : write_pskc_file(kc, container_path);
+        rc = rfc6030 != 0 ? write_pskc_template(kc, staged) : write_pskc_file(kc, staged);
     free_key_container(&kc);
     if (rc == KC_OK)
-        generated.keep();
+        rc = output.place(rfc6030 != 0 ? template_file_error : container_file_error);
     return rc;
 }

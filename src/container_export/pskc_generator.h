@@ -19,13 +19,26 @@
 // (in the working directory for a path without separator). rfc6030 non-zero
 // writes the RFC 6030 form, else the draft dialect.
 //
+// A made key or password file replaces only the key of the container at
+// container_path, the one that opens it (and the new key does not); when
+// anything else stands at its place (the key of another container whose
+// name gives the same key-file name, a file with no container at the path,
+// or one the container there does not need) the call answers
+// KC_KEY_PLACE_TAKEN and writes nothing. Container and key file are both
+// written whole under temporary names beside their places, then put in
+// place one right after the other, the key file first: a generation cut
+// short leaves the old pair or the new one (only between those two renames
+// does the old container stand beside the new key). Two generations for
+// one container path, or for paths whose key files share a name, must not
+// run at once.
+//
 // KC_OK, also with nothing written when start is beyond the list or count
 // is 0. KC_NO_RECORDS for no or an empty list; KC_NO_PATH; KC_CIPHER_UNSUITED
 // for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
 // in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
 // KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
-// then the codes of the key set-up, of a secret's protection and of the
-// writer. A record that cannot be a token (no serial, no or a non-hex
+// KC_KEY_PLACE_TAKEN as above; then the codes of the key set-up, of a
+// secret's protection and of the writer. A record that cannot be a token (no serial, no or a non-hex
 // secret, a kind other than 1, 2 and 64 to 76) is left out. On any failure
 // no container is written and a key or password file made by the call is
 // removed again.

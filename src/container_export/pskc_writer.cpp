@@ -272,8 +272,7 @@ int write_pskc_file(key_container *kc, const char *path)
     std::string doc;
     rc = write_document(kc, doc);
     if (rc == KC_OK && !write_private_file(path, doc, 0600))
-        rc = errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO ? KC_FILE_WRITE
-                                                                                  : KC_FILE_OPEN;
+        rc = container_file_error(errno);
     wipe_text(doc);
     return rc;
 }

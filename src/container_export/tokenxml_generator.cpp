@@ -107,12 +107,15 @@ key_spec written_block(const key_spec &input, format_pair pair)
     return block;
 }
 
-// One generation's context and the key or password file it made: both go
-// unless the container was written, and so do the profile names written
-// into the inputs' empty specids.
+// One generation's context and the files it writes: the files go unless
+// the container was put in place, and so do the profile names written into
+// the inputs' empty specids.
 class Generation {
 public:
-    Generation() { new_tokenxml_context(&context_); }
+    explicit Generation(const char *out_path) : output_(out_path)
+    {
+        new_tokenxml_context(&context_);
+    }
     Generation(const Generation &) = delete;
     Generation &operator=(const Generation &) = delete;
     ~Generation()
@@ -124,7 +127,7 @@ public:
     }
 
     tokenxml_context *context() const { return context_; }
-    generated_key_file *generated() { return &generated_; }
+    generation_output *output() { return &output_; }
     // An input about to be prepared; its specid is given back empty if it
     // was empty and the container is not written.
     void preparing(tokenxml_token *input)
@@ -132,15 +135,17 @@ public:
         if (input != nullptr && input->spec.specid[0] == '\0')
             unnamed_.push_back(input);
     }
-    void written()
+    // The written container and its key file in place.
+    int place()
     {
-        generated_.keep();
-        written_ = true;
+        const int rc = output_.place(template_file_error);
+        written_ = rc == KC_OK;
+        return rc;
     }
 
 private:
     tokenxml_context *context_ = nullptr;
-    generated_key_file generated_;
+    generation_output output_;
     std::vector<tokenxml_token *> unnamed_;
     bool written_ = false;
 };
@@ -242,13 +247,13 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
     if (type.mode == PROTECT_PUBLIC_KEY && (key_path == nullptr || key_path[0] == '\0'))
         return KC_KEY_FILE_UNNAMED;
 
-    Generation generation;
+    Generation generation(out_path);
     tokenxml_context *context = generation.context();
     context->protection.mode = type.mode;
     context->protection.cipher = type.cipher;
     int rc = set_up_protection(&context->protection, &context->mackey, out_path, key_path,
                                protection_key_name(type.mode, out_path, key_path), with_mac_key,
-                               generation.generated());
+                               generation.output());
     if (rc != KC_OK)
         return rc;
 
@@ -263,10 +268,11 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         context->tokens->push_back(out);
         written.push_back((*tokens)[i]);
     }
-    rc = write_tokenxml(context, out_path);
+    rc = write_tokenxml(context, generation.output()->container_stage().c_str());
+    if (rc == KC_OK)
+        rc = generation.place();
     if (rc != KC_OK)
         return rc;
-    generation.written();
     for (tokenxml_token *token : written) {
         free_wiped_text(&token->seed);
         free_wiped_text(&token->macvalue);

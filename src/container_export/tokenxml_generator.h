@@ -25,6 +25,18 @@
 // key_file_name beside the container. with_mac_key non-zero carries a
 // random MAC key in the container; zero makes the container key the MAC key.
 //
+// A made key or password file replaces only the key of the container at
+// out_path, the one that opens it (and the new key does not); when anything
+// else stands at its place (the key of another container whose name gives
+// the same key-file name, a file with no container at the path, or one the
+// container there does not need) the call answers KC_KEY_PLACE_TAKEN and
+// writes nothing. Container and key file are both written whole under
+// temporary names beside their places, then put in place one right after
+// the other, the key file first: a generation cut short leaves the old pair
+// or the new one (only between those two renames does the old container
+// stand beside the new key). Two generations for one output path, or for
+// paths whose key files share a name, must not run at once.
+//
 // A token without serial number, with an empty or non-hexadecimal secret,
 // or of another kind is left out. The secret and value-MAC texts of the
 // tokens written are released (wiped, set to NULL) once the container is
@@ -34,8 +46,9 @@
 // 0 (also when start is past the end or count is 0: nothing written);
 // KC_NO_RECORDS (no list, or an empty one), KC_NO_PATH (no out_path, checked
 // before any file is made), KC_CIPHER_UNSUITED (type 10 or
-// above), KC_KEY_FILE_UNNAMED (type 5 without a certificate), and the codes
-// of the protection set-up, of a secret's protection and of write_tokenxml.
+// above), KC_KEY_FILE_UNNAMED (type 5 without a certificate),
+// KC_KEY_PLACE_TAKEN (as above), and the codes of the protection set-up, of
+// a secret's protection and of write_tokenxml.
 // On a failure no container is written, a key or password file the call
 // made is removed and the input is unchanged.
 int generate_tokenxml(const char *out_path, unsigned protection_type, const char *key_path,

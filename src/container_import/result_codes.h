@@ -29,7 +29,8 @@ enum kc_result {
     // cryptographic library cannot open it; a private key that is not RSA
     KC_KEY_FILE_UNNAMED = 10,
     // a key, password, private-key or certificate file cannot be opened or
-    // created
+    // created (a generated one also when its place holds a file that is not
+    // the key of the container being rewritten)
     KC_KEY_FILE_OPEN = 11,
     // a key file shorter than the key, an empty password file, or a key or
     // password file not written completely

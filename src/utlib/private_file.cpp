@@ -155,10 +155,15 @@ bool write_private_file(const std::string &path, std::string_view content, mode_
     return true;
 }
 
+std::string private_temporary_name(const std::string &path)
+{
+    return temporary_name(directory_prefix(path));
+}
+
 bool link_aside(const std::string &path, std::string &aside)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string name = temporary_name(directory_prefix(path));
+        const std::string name = private_temporary_name(path);
         if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
             aside = name;
             return true;

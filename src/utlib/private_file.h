@@ -56,6 +56,13 @@ private:
 bool write_private_file(const std::string &path, std::string_view content, mode_t mode = 0600,
                         bool sync = false);
 
+// A name in path's directory that nobody can guess, of the kind
+// write_private_file gives its temporary file; nothing is created there. For
+// a file written whole under that name (write_private_file replaces nothing
+// but that name) and renamed over path later, so that several files can be
+// put in place one right after the other.
+std::string private_temporary_name(const std::string &path);
+
 // A second hard link to what lies at path (a symbolic link itself, never
 // what it names) under a new name in path's directory that nobody can guess,
 // given in aside; so that path can be replaced and what was there put back

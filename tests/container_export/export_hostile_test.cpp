@@ -1,7 +1,7 @@
 // Key-container generation under hostile input: identifiers with white
-// space inside, values that look like template markup, a generation that
-// fails where a key file of an earlier run already lies, and what a failed
-// tokenxml generation leaves of its input.
+// space inside, values that look like template markup, a generation whose
+// key file's place holds a file it must not replace, a regeneration killed
+// midway, and what a failed tokenxml generation leaves of its input.
 #include "container_export/generator_common.h"
 #include "container_export/pskc_generator.h"
 #include "container_export/tokenxml_generator.h"
@@ -12,6 +12,7 @@
 #include "container_import/tokenxml_records.h"
 #include "utlib/vedov.h"
 
+#include "child_process.h"
 #include "pskc_output_checks.h"
 #include "scratch_dir.h"
 
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,11 +94,11 @@ int generate(Writer w, const std::string &path, unsigned type,
 {
     if (w == Writer::tokenxml) {
         Tokens tokens(serials);
-        return generate_tokenxml(path.c_str(), type, nullptr, &tokens.list, 1, 0, 100);
+        return generate_tokenxml(path.c_str(), type, nullptr, &tokens.list, 1, 0, 0xFFFFFFFFu);
     }
     Records records(serials);
     return generate_pskc(path.c_str(), type, nullptr, &records.list,
-                         w == Writer::pskc_rfc6030 ? 1 : 0, 0, 100);
+                         w == Writer::pskc_rfc6030 ? 1 : 0, 0, 0xFFFFFFFFu);
 }
 
 std::vector<std::string> serials_read_back(Writer w, const std::string &path, int *rc)
@@ -112,7 +115,27 @@ std::vector<std::string> serials_read_back(Writer w, const std::string &path, in
     return serials;
 }
 
+// Expects the container at path to read back as serials.
+void expect_read_back(Writer w, const std::string &path, const std::vector<std::string> &serials)
+{
+    int rc = -1;
+    EXPECT_EQ(serials_read_back(w, path, &rc), serials);
+    EXPECT_EQ(rc, KC_OK);
+}
+
 const Writer writers[] = {Writer::pskc_draft, Writer::pskc_rfc6030, Writer::tokenxml};
+
+// A writer and a protection type under which the generator makes a key
+// (types 1-4) or password (6-9) file.
+struct Protection {
+    Writer writer;
+    unsigned type;
+};
+
+const Protection key_file_protections[] = {
+    {Writer::pskc_draft, 1}, {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
+    {Writer::tokenxml, 2},   {Writer::tokenxml, 9},
+};
 
 // Generates into a new directory and expects the same serials back.
 void expect_serials_read_back(Writer w, unsigned type, const std::vector<std::string> &serials)
@@ -121,9 +144,7 @@ void expect_serials_read_back(Writer w, unsigned type, const std::vector<std::st
     ScratchDir dir("export_hostile");
     const std::string path = dir.path("tokens.xml");
     ASSERT_EQ(generate(w, path, type, serials), KC_OK);
-    int rc = -1;
-    EXPECT_EQ(serials_read_back(w, path, &rc), serials);
-    EXPECT_EQ(rc, KC_OK);
+    expect_read_back(w, path, serials);
     // The peers' parser and schema check agree where they are installed.
     if (tool_present("xmllint")) {
         EXPECT_TRUE(xmllint_accepts(path));
@@ -167,20 +188,13 @@ TEST(ExportHostile, TemplateMarkupInValuesIsCopiedLiterally)
         expect_serials_read_back(w, 2, serials);
 }
 
-// The file at a generated key file's place may be the key of the container
-// an earlier run wrote at the same path. A generation that fails must leave
-// it as it was (a link stays the same link); one that succeeds replaces it
-// and leaves nothing else behind.
+// The file at a generated key file's place may be another container's key.
+// A generation that fails must leave it as it was (a link stays the same
+// link), and so must one at a path where no container opens with it; once
+// the place is free, one that succeeds leaves nothing else behind.
 TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
 {
-    const struct {
-        Writer writer;
-        unsigned type;
-    } cases[] = {
-        {Writer::pskc_draft, 1}, {Writer::pskc_rfc6030, 4}, {Writer::pskc_rfc6030, 7},
-        {Writer::tokenxml, 2},   {Writer::tokenxml, 9},
-    };
-    for (const auto &c : cases) {
+    for (const Protection &c : key_file_protections) {
         for (const bool link : {false, true}) {
             SCOPED_TRACE(std::string(name_of(c.writer)) + ", type " + std::to_string(c.type) +
                          (link ? ", a link" : ", a file"));
@@ -207,18 +221,140 @@ TEST(ExportHostile, FailedGenerationLeavesTheKeyFileItFound)
             }
             EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
 
+            // Nor does one that could write the container: no container at
+            // the path opens with that file, so it may be another's key.
             ASSERT_EQ(rmdir(dir.path("tokens").c_str()), 0);
+            EXPECT_EQ(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_KEY_PLACE_TAKEN);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"target", "tokens_KEY.bin"}));
+            if (!link) {
+                EXPECT_EQ(ScratchDir::content_of(key), "the key of an earlier container");
+            }
+            EXPECT_EQ(ScratchDir::mode_of(key), link ? 0777u : 0640u);
+
+            ASSERT_EQ(unlink(key.c_str()), 0);
             ASSERT_EQ(generate(c.writer, dir.path("tokens"), c.type, {"S1"}), KC_OK);
             EXPECT_EQ(dir.names(),
                       (std::vector<std::string>{"target", "tokens", "tokens_KEY.bin"}));
             EXPECT_EQ(ScratchDir::mode_of(key), 0600u);
             EXPECT_NE(ScratchDir::content_of(key), "the key of an earlier container");
             EXPECT_EQ(ScratchDir::content_of(target), "what the link names");
-            int rc = -1;
-            EXPECT_EQ(serials_read_back(c.writer, dir.path("tokens"), &rc),
-                      std::vector<std::string>{"S1"});
-            EXPECT_EQ(rc, KC_OK);
+            expect_read_back(c.writer, dir.path("tokens"), {"S1"});
         }
+    }
+}
+
+// Names that differ only after their last dot give one key-file name: a
+// generation replaces the file there only when it is the key of the
+// container it rewrites, and otherwise writes nothing at all.
+TEST(ExportHostile, GeneratedKeyFileNeverReplacesAnotherContainersKey)
+{
+    enum class Before { own_pair, other_container, unprotected_at_path, key_gone, directory };
+    const struct {
+        const char *what;
+        Before before;
+        int rc;
+    } cases[] = {
+        {"the container at the path and its key", Before::own_pair, KC_OK},
+        {"another container's key", Before::other_container, KC_KEY_PLACE_TAKEN},
+        {"an unprotected container at the path", Before::unprotected_at_path, KC_KEY_PLACE_TAKEN},
+        {"a container at the path whose key was replaced", Before::key_gone, KC_KEY_PLACE_TAKEN},
+        {"a directory", Before::directory, KC_KEY_PLACE_TAKEN},
+    };
+    for (const Protection &p : key_file_protections) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(name_of(p.writer)) + ", type " + std::to_string(p.type) +
+                         ": " + c.what);
+            ScratchDir dir("export_hostile");
+            const std::string other = dir.path("batch.pskcxml");
+            const std::string path = dir.path("batch.xml");
+            const std::string key = dir.path("batch_KEY.bin");
+            switch (c.before) {
+            case Before::own_pair:
+                ASSERT_EQ(generate(p.writer, path, p.type, {"X0"}), KC_OK);
+                break;
+            case Before::unprotected_at_path:
+                ASSERT_EQ(generate(p.writer, path, 0, {"X0"}), KC_OK);
+                [[fallthrough]];
+            case Before::other_container:
+                ASSERT_EQ(generate(p.writer, other, p.type, {"P1"}), KC_OK);
+                break;
+            case Before::key_gone:
+                ASSERT_EQ(generate(p.writer, path, p.type, {"X0"}), KC_OK);
+                ASSERT_EQ(rename(key.c_str(), dir.path("elsewhere").c_str()), 0);
+                ASSERT_EQ(generate(p.writer, other, p.type, {"P1"}), KC_OK);
+                break;
+            case Before::directory: ASSERT_EQ(mkdir(key.c_str(), 0700), 0); break;
+            }
+            const std::vector<std::string> names = dir.names();
+            const bool directory = c.before == Before::directory;
+            const std::string key_bytes = directory ? "" : ScratchDir::content_of(key);
+
+            EXPECT_EQ(generate(p.writer, path, p.type, {"X1"}), c.rc);
+            EXPECT_EQ(dir.names(), names);
+            if (c.rc == KC_OK) {
+                EXPECT_NE(ScratchDir::content_of(key), key_bytes);
+                expect_read_back(p.writer, path, {"X1"});
+                continue;
+            }
+            if (!directory) {
+                EXPECT_EQ(ScratchDir::content_of(key), key_bytes);
+                expect_read_back(p.writer, other, {"P1"});
+            }
+            if (c.before == Before::unprotected_at_path)
+                expect_read_back(p.writer, path, {"X0"});
+        }
+    }
+}
+
+// A regeneration killed at any moment leaves at the path a container that
+// opens with the key or password file beside it: the old pair or the new
+// one, and every file there for the owner alone. The kills are spread over
+// twice the time a whole regeneration of 1,000 tokens takes here, so that
+// they find it at work in every step and some find it done.
+TEST(ExportHostile, KilledRegenerationLeavesAPairThatOpens)
+{
+    const Protection cases[] = {
+        {Writer::pskc_draft, 1},
+        {Writer::pskc_rfc6030, 8},
+        {Writer::tokenxml, 3},
+        {Writer::tokenxml, 6},
+    };
+    enum { TOKENS = 1000, KILLS = 10 };
+    const auto serials_of = [](int run) {
+        std::vector<std::string> serials;
+        for (int i = 0; i < TOKENS; ++i)
+            serials.push_back("R" + std::to_string(run) + "-" + std::to_string(i));
+        return serials;
+    };
+    for (const Protection &c : cases) {
+        SCOPED_TRACE(std::string(name_of(c.writer)) + ", type " + std::to_string(c.type));
+        ScratchDir dir("export_hostile");
+        const std::string path = dir.path("tokens.xml");
+        ASSERT_EQ(generate(c.writer, path, c.type, serials_of(0)), KC_OK);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(generate(c.writer, path, c.type, serials_of(1)), KC_OK);
+        const long long whole = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - started)
+                                    .count();
+
+        std::vector<std::string> standing = serials_of(1);
+        for (int k = 0; k < KILLS; ++k) {
+            const std::vector<std::string> next = serials_of(k + 2);
+            const bool killed = killed_in_child([&] { generate(c.writer, path, c.type, next); },
+                                                whole * (2 * k + 1) / KILLS);
+            SCOPED_TRACE(std::string(killed ? "killed" : "not killed") + " after " +
+                         std::to_string(2 * k + 1) + "/" + std::to_string(KILLS) + " of a run");
+            int rc = -1;
+            const std::vector<std::string> back = serials_read_back(c.writer, path, &rc);
+            ASSERT_EQ(rc, KC_OK);
+            ASSERT_TRUE(back == standing || back == next);
+            standing = back;
+            for (const std::string &name : dir.names())
+                EXPECT_EQ(ScratchDir::mode_of(dir.path(name)), 0600u) << name;
+        }
+        // What stands is a pair that the next regeneration rewrites.
+        ASSERT_EQ(generate(c.writer, path, c.type, {"LAST"}), KC_OK);
+        expect_read_back(c.writer, path, {"LAST"});
     }
 }
 

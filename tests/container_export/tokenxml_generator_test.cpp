@@ -400,7 +400,9 @@ TEST_F(TokenxmlGenerate, EveryOutputWellFormed)
                 std::strcpy(s.crsuite, "<&>");
             });
             tokens.add("'\"&\xE2\x82\xAC", ALG_RV5, SECRET20, rv5_suites, 1);
-            const std::string path = dir.path("wf.xml");
+            // A path of its own for each type: a generated key file is never
+            // replaced once no container at the path opens with it.
+            const std::string path = dir.path("wf" + std::to_string(type) + ".xml");
             ASSERT_EQ(generate_tokenxml(path.c_str(), type, cert_path_of(type), &tokens.list,
                                         with_mac_key, 0, 1000),
                       KC_OK);

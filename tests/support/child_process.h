@@ -1,10 +1,14 @@
 // Runs a test step in a forked child, for steps that change the whole
-// process (umask, user ids, sessions) and must not touch the test runner.
+// process (umask, user ids, sessions) and must not touch the test runner,
+// or that are to be cut short by a kill.
 #ifndef VARNOK_TESTS_CHILD_PROCESS_H
 #define VARNOK_TESTS_CHILD_PROCESS_H
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <functional>
@@ -48,6 +52,31 @@ inline std::string run_in_child(const std::function<std::string()> &body)
         WEXITSTATUS(status) != 0)
         return "child failed";
     return report;
+}
+
+// Runs body in a forked child and ends the child with SIGKILL once delay_ns
+// nanoseconds have passed, unless it ended by itself first (it then ends
+// with _exit (0) after body). True when the kill ended it, false when it
+// had ended by itself; either way it is gone on return.
+inline bool killed_in_child(const std::function<void()> &body, long long delay_ns)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    if (pid < 0)
+        return false;
+    struct timespec delay {
+        static_cast<time_t>(delay_ns / 1000000000), static_cast<long>(delay_ns % 1000000000)
+    };
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 #endif

@@ -100,6 +100,36 @@ TEST_F(PrivateOutputTest, NameInTheWorkingDirectory)
     EXPECT_EQ(names(), (Strings{"plain"}));
 }
 
+// A name for a file that is renamed over path later: in path's directory
+// (a rename cannot leave its file system), new on every call, and nothing
+// made there until a file is written under it.
+TEST_F(PrivateOutputTest, TemporaryNameBesideThePath)
+{
+    const struct {
+        std::string path;
+        std::string directory; // the start of the name
+    } cases[] = {
+        {path("key.bin"), dir_ + "/"},
+        {"key.bin", ""},
+        {"a/b/", "a/b/"},
+    };
+    for (const auto &c : cases) {
+        const std::string first = private_temporary_name(c.path);
+        const std::string second = private_temporary_name(c.path);
+        EXPECT_NE(first, second) << c.path;
+        for (const std::string &name : {first, second}) {
+            EXPECT_EQ(name.rfind(c.directory, 0), 0u) << name;
+            EXPECT_EQ(name.find('/', c.directory.size()), std::string::npos) << name;
+        }
+    }
+    const std::string staged = private_temporary_name(path("key.bin"));
+    EXPECT_TRUE(names().empty());
+    ASSERT_TRUE(write_private_file(staged, "secret", 0600));
+    ASSERT_EQ(rename(staged.c_str(), path("key.bin").c_str()), 0);
+    EXPECT_EQ(names(), Strings{"key.bin"});
+    EXPECT_EQ(content_of(path("key.bin")), "secret");
+}
+
 TEST_F(PrivateOutputTest, MissingDirectoryCreatesNothing)
 {
     EXPECT_FALSE(write_private_file(path("missing/key"), "secret"));
