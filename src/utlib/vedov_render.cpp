@@ -3,6 +3,7 @@
 #include "utlib/process.h"
 #include "utlib/strings.h"
 #include "utlib/vedov.h"
+#include "utlib/wiped_strings.h"
 
 #include <time.h>
 
@@ -192,7 +193,8 @@ std::string Vedov::evaluate(std::string_view expression)
     }
 
     for (auto lookup = chain.rbegin(); lookup != chain.rend(); ++lookup) {
-        const std::string name = std::move(value);
+        std::string name = std::move(value);
+        string_wiper wiper(name);
         const htt_table &t = entered(name);
         if (lookup->kind == Kind::cursor)
             value = number_text(t.cursor + 1L);
@@ -213,8 +215,10 @@ bool Vedov::compare(std::string_view text)
         const std::size_t at = text.find(operators[op]);
         if (at == std::string_view::npos)
             continue;
-        const std::string left = evaluate(trimmed(text.substr(0, at)));
-        const std::string right = evaluate(trimmed(text.substr(at + operators[op].size())));
+        std::string left = evaluate(trimmed(text.substr(0, at)));
+        string_wiper left_wiper(left);
+        std::string right = evaluate(trimmed(text.substr(at + operators[op].size())));
+        string_wiper right_wiper(right);
         int order;
         if (is_digits(left, false) && is_digits(right, false)) {
             const int a = string_to_long(left, std::ios_base::dec);
@@ -232,7 +236,8 @@ bool Vedov::compare(std::string_view text)
         default: return order > 0;
         }
     }
-    const std::string value = evaluate(text);
+    std::string value = evaluate(text);
+    string_wiper wiper(value);
     return !value.empty() && value != "0";
 }
 
@@ -308,6 +313,15 @@ void Vedov::parse(std::string &out)
     current_row_ = 0;
     current_line_ = 0;
 
+    // Values are secrets to the render too: a buffer the output leaves
+    // behind when it grows, and every value once copied, is wiped.
+    const auto emit = [&out](std::string_view piece) { append_wiping(out, piece); };
+    const auto emit_value = [&](std::string_view expression) {
+        std::string value = evaluate(expression);
+        emit(value);
+        wipe_string(value);
+    };
+
     // Loops and blocks nest on this stack rather than on the call stack.
     const std::string_view text = template_;
     std::vector<Frame> frames;
@@ -357,7 +371,7 @@ void Vedov::parse(std::string &out)
         const std::size_t begin = text.find(HTT_BEGIN, pos);
         if (begin == std::string_view::npos) {
             if (on)
-                out.append(text.substr(pos));
+                emit(text.substr(pos));
             if (frame == nullptr)
                 return;
             // The body runs to the end; so do all that enclose it.
@@ -368,7 +382,7 @@ void Vedov::parse(std::string &out)
         }
         const std::string_view literal = text.substr(pos, begin - pos);
         if (on)
-            out.append(literal);
+            emit(literal);
         count_lines(literal);
 
         std::string_view body;
@@ -377,7 +391,7 @@ void Vedov::parse(std::string &out)
         if (length < 0) {
             add_error(current_line_, "Error: Can't find HTT_END");
             if (on)
-                out.append(text.substr(begin));
+                emit(text.substr(begin));
             if (frame == nullptr)
                 return;
             add_error(current_line_, missing_end());
@@ -397,14 +411,14 @@ void Vedov::parse(std::string &out)
         case Kind::space:
         case Kind::blank:
             if (on)
-                out += evaluate(body);
+                emit_value(body);
             break;
         case Kind::field:
         case Kind::cursor:
             if (frame == nullptr)
                 add_error(current_line_, std::string("Error: Unexpected script, in ") + where);
             else if (on)
-                out += evaluate(body);
+                emit_value(body);
             break;
         case Kind::rows:
             add_error(current_line_, std::string("Error: Unexpected script, in ") + where);
@@ -412,7 +426,7 @@ void Vedov::parse(std::string &out)
         case Kind::other:
             add_error(current_line_, std::string("Warning: Unknown script, in ") + where);
             if (on)
-                out.append(text.substr(begin, after - begin));
+                emit(text.substr(begin, after - begin));
             break;
         case Kind::for_loop: push_loop(body, on, after); break;
         case Kind::if_block: push_block(body, on); break;
