@@ -5,6 +5,7 @@
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
 #include "utlib/vedov.h"
+#include "utlib/wiped_strings.h"
 
 #include <string>
 
@@ -173,7 +174,7 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     const char *interval = slot_text(params, DV_TIME_INTERVAL);
     const char *sn = present(device->serial_no) ? device->serial_no : key->id;
 
-    const std::string cells[] = {
+    std::string cells[] = {
         esc(present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER),
         esc(sn, true),
         std::to_string(key->algorithm_kind),
@@ -190,11 +191,14 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     v.set_row(TABLE, cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
               cells[4].c_str(), cells[5].c_str(), cells[6].c_str(), cells[7].c_str(),
               cells[8].c_str(), cells[9].c_str(), cells[10].c_str(), cells[11].c_str(), nullptr);
+    // The secret's text (plain base64 under mode 0) and its MAC.
+    for (std::string &cell : cells)
+        wipe_string(cell);
 }
 
 } // namespace
 
-int write_pskc_template(key_container *kc, const char *path)
+int write_pskc_template(key_container *kc, const char *path, std::size_t max_size)
 {
     if (kc == nullptr)
         return KC_NO_RECORD;
@@ -232,5 +236,5 @@ int write_pskc_template(key_container *kc, const char *path)
         }
     if (!esc.ok())
         return KC_TEXT_UNWRITABLE;
-    return v.output(path, 1, 0600) ? KC_OK : KC_FILE_WRITE;
+    return write_rendered_container(v, path, max_size);
 }

@@ -6,6 +6,9 @@
 #define VARNOK_CONTAINER_EXPORT_PSKC_TEMPLATE_H
 
 #include "container_import/kc_model.h"
+#include "container_import/xml_reader.h"
+
+#include <cstddef>
 
 // The built-in template.
 extern const char pskc_template_text[];
@@ -19,8 +22,11 @@ extern const char pskc_template_text[];
 // KC_NO_RECORD (no container), KC_NO_PATH, KC_BAD_VERSION (a version that
 // cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
 // to 3), KC_BAD_MAC_ALGORITHM (above 1), KC_TEXT_UNWRITABLE (a text XML
-// cannot carry), KC_FILE_WRITE (the file could not be written). Nothing is
-// written on any failure.
-int write_pskc_template(key_container *kc, const char *path);
+// cannot carry), KC_DOCUMENT_TOO_LARGE (more than max_size bytes, by
+// default the most the import reads), KC_FILE_WRITE (the file could not be
+// written). Nothing is written on any failure. The document's texts are
+// wiped.
+int write_pskc_template(key_container *kc, const char *path,
+                        std::size_t max_size = XML_MAX_DOCUMENT);
 
 #endif

@@ -14,7 +14,8 @@ enum kc_result {
     KC_NO_PATH = 2,
     // the container file cannot be opened (for reading, or for writing)
     KC_FILE_OPEN = 3,
-    // the container file could not be written completely
+    // the container file could not be written completely; a generated
+    // document longer than the import reads, which is not written at all
     KC_FILE_WRITE = 4,
     // no reader state
     KC_NO_READER = 5,
