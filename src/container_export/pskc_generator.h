@@ -22,7 +22,10 @@
 // for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
 // in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
 // KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
-// then the codes of the key set-up, of a secret's protection and of
+// KC_NO_ALGORITHM_ID for the RFC 6030 form when a token of the window is of
+// a kind other than hotp (1) and totp (2), which that form cannot carry (the
+// draft dialect carries all of them); these are checked before any file is
+// made. Then the codes of the key set-up, of a secret's protection and of
 // the writer, among them KC_DOCUMENT_TOO_LARGE for a container longer than
 // the import reads (XML_MAX_DOCUMENT, 256 MiB: about 260,000 HOTP tokens
 // under AES in the RFC 6030 form, 350,000 in the draft dialect).

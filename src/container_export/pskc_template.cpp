@@ -198,6 +198,11 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
 
 } // namespace
 
+bool pskc_template_carries(uint32_t kind)
+{
+    return kind == ALG_HOTP || kind == ALG_TOTP;
+}
+
 int write_pskc_template(key_container *kc, const char *path, std::size_t max_size)
 {
     if (kc == nullptr)
@@ -229,8 +234,7 @@ int write_pskc_template(key_container *kc, const char *path, std::size_t max_siz
             if (device == nullptr || device->keys == nullptr || device->keys->empty())
                 continue;
             const pskc_key *key = device->keys->front();
-            if (key == nullptr ||
-                (key->algorithm_kind != ALG_HOTP && key->algorithm_kind != ALG_TOTP))
+            if (key == nullptr || !pskc_template_carries(key->algorithm_kind))
                 continue;
             add_key_package(v, kc, device, key, esc);
         }

@@ -1,7 +1,8 @@
 // The RFC 6030 PSKC writer: a key container rendered through a built-in
 // template of the template engine. HOTP and TOTP keys only: every device
 // whose first key is hotp or totp becomes one KeyPackage with that key; other
-// devices are left out. The RFC 6030 reader reads back what is written here.
+// devices are left out (the generator refuses records of other kinds rather
+// than lose them). The RFC 6030 reader reads back what is written here.
 #ifndef VARNOK_CONTAINER_EXPORT_PSKC_TEMPLATE_H
 #define VARNOK_CONTAINER_EXPORT_PSKC_TEMPLATE_H
 
@@ -9,6 +10,7 @@
 #include "container_import/xml_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The built-in template.
 extern const char pskc_template_text[];
@@ -28,5 +30,8 @@ extern const char pskc_template_text[];
 // wiped.
 int write_pskc_template(key_container *kc, const char *path,
                         std::size_t max_size = XML_MAX_DOCUMENT);
+
+// Whether the form has a Key for the algorithm kind: hotp and totp only.
+bool pskc_template_carries(uint32_t kind);
 
 #endif

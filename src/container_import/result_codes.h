@@ -124,7 +124,8 @@ enum kc_result {
     KC_BAD_ENC_METHOD = 82,
     // key properties without id when writing
     KC_NO_PROPERTIES_ID = 83,
-    // an algorithm kind without identifier when writing
+    // an algorithm kind without identifier when writing (in the RFC 6030
+    // form every kind but hotp and totp)
     KC_NO_ALGORITHM_ID = 84,
     // a challenge or response format that cannot be written
     KC_BAD_FORMAT = 85,
