@@ -10,6 +10,7 @@
 #include "utlib/files.h"
 #include "utlib/private_file.h"
 #include "utlib/strings.h"
+#include "utlib/wiped_strings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,4 +318,22 @@ int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_o
                            mac);
     std::free(cipher);
     return rc;
+}
+
+int write_container_text(const char *path, std::string &text, std::size_t max_size)
+{
+    string_wiper wiper(text);
+    // What the import could not read back is never written.
+    if (text.size() > max_size)
+        return KC_DOCUMENT_TOO_LARGE;
+    if (write_private_file(path, text, 0600))
+        return KC_OK;
+    return container_file_error(errno);
+}
+
+int write_rendered_container(utlib::Vedov &engine, const char *path, std::size_t max_size)
+{
+    std::string text = engine.output_string();
+    const int rc = write_container_text(path, text, max_size);
+    return rc == KC_FILE_OPEN ? KC_FILE_WRITE : rc;
 }

@@ -2,13 +2,17 @@
 // protection types, which container versions can be written, the plain
 // bytes of a record's secret, the key or password file a generator uses or
 // makes itself, the UTC time text of written containers, the value-MAC key
-// of a protected container and the protected form of a secret.
+// of a protected container, the protected form of a secret, and the
+// writing of a whole container file.
 #ifndef VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 #define VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 
 #include "container_import/kc_model.h"
 #include "container_import/result_codes.h"
+#include "container_import/xml_reader.h"
+#include "utlib/vedov.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -18,6 +22,11 @@
 // character other than tab, line feed and carriage return): the document
 // is refused before any file is touched.
 inline constexpr int KC_TEXT_UNWRITABLE = KC_BAD_KEY;
+
+// The answer of every writer for a document longer than the import reads
+// (XML_MAX_DOCUMENT bytes, its cap on one document): refused before any
+// file is touched, as a file that cannot be written whole.
+inline constexpr int KC_DOCUMENT_TOO_LARGE = KC_FILE_WRITE;
 
 // The protection mode and cipher kind of a generator protection type.
 struct generator_protection {
@@ -172,5 +181,17 @@ int set_up_protection(kc_protection *p, char **mac_key_cipher_text, const char *
 // secret is encrypted.
 int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_over_cipher,
                         char **text, char **mac);
+
+// Writes a whole document as the file at path for the owner alone (0600,
+// whole or not at all) and wipes text, which may hold secrets. KC_OK;
+// KC_DOCUMENT_TOO_LARGE for more than max_size bytes; KC_FILE_WRITE when
+// the file could not be written completely (no room, too large for the
+// file system, an I/O error), else KC_FILE_OPEN. Nothing is written on a
+// failure.
+int write_container_text(const char *path, std::string &text, std::size_t max_size);
+
+// The engine's render (no trailer) written by write_container_text; any
+// failure to write answers KC_FILE_WRITE.
+int write_rendered_container(utlib::Vedov &engine, const char *path, std::size_t max_size);
 
 #endif

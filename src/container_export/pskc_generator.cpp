@@ -32,24 +32,29 @@ bool writable(const char *text)
     return text == nullptr || xml_chars_allowed(text);
 }
 
-// Whether every text of the call that a document would hold can be written
-// (the key name, and the serials and suites of the tokens in the window),
-// so that such a call is refused before any file is made.
-bool writable_texts(const std::string &key_name, const pskc_record_list *records, unsigned start,
-                    unsigned count)
+// Why the tokens in the window cannot all be written, so that such a call
+// is refused before any file is made: KC_TEXT_UNWRITABLE for a text of the
+// document XML cannot carry (the key name, a token's serial or suites),
+// KC_NO_ALGORITHM_ID for a token of a kind the chosen form has no Key for.
+int window_refusal(const std::string &key_name, const pskc_record_list *records, unsigned start,
+                   unsigned count, int rfc6030)
 {
     if (!writable(key_name.c_str()))
-        return false;
+        return KC_TEXT_UNWRITABLE;
     plain_secret secret;
     for (std::size_t i = start, taken = 0; i < records->size() && taken < count; i++, taken++) {
         const pskc_record *r = (*records)[i];
         const bool token = token_record(r, secret);
         secret.clear();
-        if (token && (!writable(r->serial) || !writable(r->cr_suite) || !writable(r->sig_suite) ||
-                      !writable(r->ha_suite)))
-            return false;
+        if (!token)
+            continue;
+        if (!writable(r->serial) || !writable(r->cr_suite) || !writable(r->sig_suite) ||
+            !writable(r->ha_suite))
+            return KC_TEXT_UNWRITABLE;
+        if (rfc6030 != 0 && !pskc_template_carries(r->algorithm_kind))
+            return KC_NO_ALGORITHM_ID;
     }
-    return true;
+    return KC_OK;
 }
 
 // The Secret value under the container's protection. Under modes 1 and 2
@@ -155,11 +160,12 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
     if (type.mode == PROTECT_PUBLIC_KEY && !present(key_path))
         return KC_KEY_FILE_UNNAMED;
     const std::string key_name = protection_key_name(type.mode, container_path, key_path);
-    if (!writable_texts(key_name, records, start, count))
-        return KC_TEXT_UNWRITABLE;
+    int rc = window_refusal(key_name, records, start, count, rfc6030);
+    if (rc != KC_OK)
+        return rc;
 
     key_container *kc = nullptr;
-    int rc = new_key_container(&kc);
+    rc = new_key_container(&kc);
     if (rc != KC_OK)
         return rc;
     kc->protection.mode = type.mode;

@@ -37,10 +37,17 @@
 // for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
 // in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
 // KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
-// KC_KEY_PLACE_TAKEN as above; then the codes of the key set-up, of a
-// secret's protection and of the writer. A record that cannot be a token (no serial, no or a non-hex
-// secret, a kind other than 1, 2 and 64 to 76) is left out. On any failure
-// no container is written and a key or password file made by the call is
+// KC_NO_ALGORITHM_ID for the RFC 6030 form when a token of the window is of
+// a kind other than hotp (1) and totp (2), which that form cannot carry (the
+// draft dialect carries all of them); these are checked before any file is
+// made. Then KC_KEY_PLACE_TAKEN as above, the codes of the key set-up, of a
+// secret's protection and of the writer, among them KC_DOCUMENT_TOO_LARGE
+// for a container longer than the import reads (XML_MAX_DOCUMENT, 256 MiB:
+// about 260,000 HOTP tokens under AES in the RFC 6030 form, 350,000 in the
+// draft dialect).
+// A record that cannot be a token (no serial, no or a non-hex secret, a
+// kind other than 1, 2 and 64 to 76) is left out. On any failure no
+// container is written and a key or password file made by the call is
 // removed again.
 int generate_pskc(const char *container_path, unsigned protection_type, const char *key_path,
                   const pskc_record_list *records, int rfc6030, unsigned start, unsigned count);

@@ -5,6 +5,7 @@
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
 #include "utlib/vedov.h"
+#include "utlib/wiped_strings.h"
 
 #include <string>
 
@@ -173,7 +174,7 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     const char *interval = slot_text(params, DV_TIME_INTERVAL);
     const char *sn = present(device->serial_no) ? device->serial_no : key->id;
 
-    const std::string cells[] = {
+    std::string cells[] = {
         esc(present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER),
         esc(sn, true),
         std::to_string(key->algorithm_kind),
@@ -190,11 +191,19 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     v.set_row(TABLE, cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
               cells[4].c_str(), cells[5].c_str(), cells[6].c_str(), cells[7].c_str(),
               cells[8].c_str(), cells[9].c_str(), cells[10].c_str(), cells[11].c_str(), nullptr);
+    // The secret's text (plain base64 under mode 0) and its MAC.
+    for (std::string &cell : cells)
+        wipe_string(cell);
 }
 
 } // namespace
 
-int write_pskc_template(key_container *kc, const char *path)
+bool pskc_template_carries(uint32_t kind)
+{
+    return kind == ALG_HOTP || kind == ALG_TOTP;
+}
+
+int write_pskc_template(key_container *kc, const char *path, std::size_t max_size)
 {
     if (kc == nullptr)
         return KC_NO_RECORD;
@@ -225,12 +234,11 @@ int write_pskc_template(key_container *kc, const char *path)
             if (device == nullptr || device->keys == nullptr || device->keys->empty())
                 continue;
             const pskc_key *key = device->keys->front();
-            if (key == nullptr ||
-                (key->algorithm_kind != ALG_HOTP && key->algorithm_kind != ALG_TOTP))
+            if (key == nullptr || !pskc_template_carries(key->algorithm_kind))
                 continue;
             add_key_package(v, kc, device, key, esc);
         }
     if (!esc.ok())
         return KC_TEXT_UNWRITABLE;
-    return v.output(path, 1, 0600) ? KC_OK : KC_FILE_WRITE;
+    return write_rendered_container(v, path, max_size);
 }

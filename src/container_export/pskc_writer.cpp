@@ -1,13 +1,12 @@
 #include "container_export/pskc_writer.h"
 
-#include "algorithms/secure_memory.h"
 #include "container_export/generator_common.h"
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
-#include "utlib/private_file.h"
+#include "utlib/wiped_strings.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -29,7 +28,8 @@ bool same_text(const char *a, const char *b)
 }
 
 // Appends to one block of the document. Texts and attribute values go in
-// escaped; one that XML cannot carry marks the block as unwritable.
+// escaped; one that XML cannot carry marks the block as unwritable. A block
+// may hold secrets: the buffers it leaves behind as it grows are wiped.
 class Block {
 public:
     explicit Block(std::string &out) : out_(out) {}
@@ -38,18 +38,23 @@ public:
 
     Block &indent(int n)
     {
-        out_.append(static_cast<std::size_t>(n), ' ');
+        static constexpr std::string_view blanks = "                                ";
+        for (std::size_t left = static_cast<std::size_t>(std::max(n, 0)); left > 0;) {
+            const std::size_t k = std::min(left, blanks.size());
+            append_wiping(out_, blanks.substr(0, k));
+            left -= k;
+        }
         return *this;
     }
     Block &raw(std::string_view text)
     {
-        out_ += text;
+        append_wiping(out_, text);
         return *this;
     }
     Block &text(std::string_view text, bool in_attribute = false)
     {
         if (xml_chars_allowed(text))
-            out_ += xml_escape_value(text, in_attribute);
+            xml_escape_append(out_, text, in_attribute);
         else
             ok_ = false;
         return *this;
@@ -163,14 +168,16 @@ int write_usage_block(key_usage *usage, int n, std::string &out, usage_failure f
     return KC_OK;
 }
 
-// Appends the output of a child writer, or answers its failure.
+// Appends the output of a child writer, or answers its failure. The child's
+// text may hold a secret and goes wiped.
 template <typename Writer>
 int append_child(std::string &out, Writer &&writer)
 {
     std::string part;
+    string_wiper wiper(part);
     const int rc = writer(part);
     if (rc == KC_OK)
-        out += part;
+        append_wiping(out, part);
     return rc;
 }
 
@@ -194,12 +201,12 @@ int write_document(key_container *kc, std::string &doc)
     if (rc != KC_OK)
         return rc;
     if (!part.empty())
-        doc += part + "\n";
+        b.raw(part).raw("\n");
     rc = write_mac_algorithm(kc, part);
     if (rc != KC_OK)
         return rc;
     if (!part.empty())
-        doc += part + "\n";
+        b.raw(part).raw("\n");
 
     if (kc->key_properties != nullptr)
         for (key_properties *kp : *kc->key_properties) {
@@ -216,14 +223,8 @@ int write_document(key_container *kc, std::string &doc)
             if (rc != KC_OK)
                 return rc;
         }
-    doc += "</KeyContainer>";
+    b.raw("</KeyContainer>");
     return KC_OK;
-}
-
-void wipe_text(std::string &text)
-{
-    secure_wipe(text.data(), text.size());
-    text.clear();
 }
 
 } // namespace
@@ -259,7 +260,7 @@ int check_key_container(const key_container *kc)
     return KC_OK;
 }
 
-int write_pskc_file(key_container *kc, const char *path)
+int write_pskc_file(key_container *kc, const char *path, std::size_t max_size)
 {
     if (kc == nullptr)
         return KC_NO_RECORD;
@@ -270,11 +271,9 @@ int write_pskc_file(key_container *kc, const char *path)
         return rc;
     // The whole document first: a failing block leaves no file behind.
     std::string doc;
+    string_wiper wiper(doc);
     rc = write_document(kc, doc);
-    if (rc == KC_OK && !write_private_file(path, doc, 0600))
-        rc = container_file_error(errno);
-    wipe_text(doc);
-    return rc;
+    return rc != KC_OK ? rc : write_container_text(path, doc, max_size);
 }
 
 int write_encryption_key(const key_container *kc, std::string &out)

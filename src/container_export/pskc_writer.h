@@ -14,7 +14,9 @@
 #define VARNOK_CONTAINER_EXPORT_PSKC_WRITER_H
 
 #include "container_import/kc_model.h"
+#include "container_import/xml_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,9 +24,11 @@
 // (0600, through a temporary file and a rename): either the whole document
 // or nothing. KC_NO_RECORD (no container), KC_NO_PATH, the codes of
 // check_key_container, the code of the first element writer that fails
-// (KeyProperties, Device and their children), KC_FILE_OPEN when the file
-// cannot be written; nothing is written on any failure.
-int write_pskc_file(key_container *kc, const char *path);
+// (KeyProperties, Device and their children), KC_DOCUMENT_TOO_LARGE for a
+// document of more than max_size bytes (by default the most the import
+// reads), KC_FILE_OPEN or KC_FILE_WRITE when the file cannot be written;
+// nothing is written on any failure. The document's texts are wiped.
+int write_pskc_file(key_container *kc, const char *path, std::size_t max_size = XML_MAX_DOCUMENT);
 
 // KC_BAD_VERSION for a version that cannot be written, KC_MODE_UNSUPPORTED
 // for protection modes other than 0, 1 and 3, KC_BAD_MAC_ALGORITHM for a

@@ -47,10 +47,13 @@
 // KC_NO_RECORDS (no list, or an empty one), KC_NO_PATH (no out_path, checked
 // before any file is made), KC_CIPHER_UNSUITED (type 10 or
 // above), KC_KEY_FILE_UNNAMED (type 5 without a certificate),
-// KC_KEY_PLACE_TAKEN (as above), and the codes of the protection set-up, of
-// a secret's protection and of write_tokenxml.
-// On a failure no container is written, a key or password file the call
-// made is removed and the input is unchanged.
+// KC_KEY_PLACE_TAKEN (as above), and the codes
+// of the protection set-up, of a secret's protection and of write_tokenxml,
+// among them KC_DOCUMENT_TOO_LARGE for a container longer than the import
+// reads (XML_MAX_DOCUMENT, 256 MiB: about 700,000 HOTP tokens of one
+// profile under AES). On a failure no container is written,
+// a key or password file the call made is removed and the input is
+// unchanged.
 int generate_tokenxml(const char *out_path, unsigned protection_type, const char *key_path,
                       std::vector<tokenxml_token *> *tokens, int with_mac_key, unsigned start,
                       unsigned count);

@@ -1,8 +1,8 @@
 #include "container_export/tokenxml_writer.h"
 
-#include "algorithms/secure_memory.h"
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
+#include "utlib/wiped_strings.h"
 
 #include <cstring>
 #include <string>
@@ -67,7 +67,7 @@ public:
     ~Cells()
     {
         for (std::string &cell : cells_)
-            secure_wipe(cell.data(), cell.size());
+            wipe_string(cell);
     }
 
     bool ok() const { return escape_.ok(); }
@@ -259,7 +259,7 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
     return KC_OK;
 }
 
-int write_tokenxml(tokenxml_context *context, const char *out_path)
+int write_tokenxml(tokenxml_context *context, const char *out_path, std::size_t max_size)
 {
     if (context == nullptr)
         return KC_NO_RECORD;
@@ -296,5 +296,5 @@ int write_tokenxml(tokenxml_context *context, const char *out_path)
         if (rc != KC_OK)
             return rc;
     }
-    return engine.output(out_path, 1, 0600) ? KC_OK : KC_FILE_WRITE;
+    return write_rendered_container(engine, out_path, max_size);
 }

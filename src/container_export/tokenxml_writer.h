@@ -12,6 +12,7 @@
 
 #include "container_export/generator_common.h"
 #include "container_import/tokenxml_records.h"
+#include "container_import/xml_reader.h"
 #include "utlib/vedov.h"
 
 #include <cstddef>
@@ -50,8 +51,11 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
 // KC_NO_RECORD (no context), KC_NO_PATH, KC_BAD_VERSION (a version that
 // cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
 // to 3), KC_NO_PROPERTIES_ID (a profile without specid), KC_NO_DEVICE (a
-// token without serial number), KC_TEXT_UNWRITABLE, KC_FILE_WRITE (the file
-// cannot be written).
-int write_tokenxml(tokenxml_context *context, const char *out_path);
+// token without serial number), KC_TEXT_UNWRITABLE, KC_DOCUMENT_TOO_LARGE
+// (more than max_size bytes, by default the most the import reads),
+// KC_FILE_WRITE (the file cannot be written). Nothing is written on any
+// failure. The document's texts are wiped.
+int write_tokenxml(tokenxml_context *context, const char *out_path,
+                   std::size_t max_size = XML_MAX_DOCUMENT);
 
 #endif

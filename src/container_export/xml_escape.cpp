@@ -1,24 +1,48 @@
 #include "container_export/xml_escape.h"
 
+#include "utlib/wiped_strings.h"
+
 #include <cstdint>
+
+namespace {
+
+// The reference that stands for c, or NULL for a byte that stays.
+const char *reference_of(char c, bool in_attribute)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '\r': return "&#13;";
+    case '\t': return in_attribute ? "&#9;" : nullptr;
+    case '\n': return in_attribute ? "&#10;" : nullptr;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void xml_escape_append(std::string &out, std::string_view text, bool in_attribute)
+{
+    std::size_t run = 0; // start of the bytes not yet appended
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char *reference = reference_of(text[i], in_attribute);
+        if (reference == nullptr)
+            continue;
+        append_wiping(out, text.substr(run, i - run));
+        append_wiping(out, reference);
+        run = i + 1;
+    }
+    append_wiping(out, text.substr(run));
+}
 
 std::string xml_escape_value(std::string_view text, bool in_attribute)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += in_attribute ? "&#9;" : "\t"; break;
-        case '\n': out += in_attribute ? "&#10;" : "\n"; break;
-        default: out += c;
-        }
-    }
+    xml_escape_append(out, text, in_attribute);
     return out;
 }
 

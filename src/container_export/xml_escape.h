@@ -13,6 +13,9 @@
 // attribute value (in_attribute) gets those as &#9; and &#10; too. Other
 // bytes stay as they are.
 std::string xml_escape_value(std::string_view text, bool in_attribute = false);
+// The same appended to out; the texts may be secrets, so a buffer that out
+// leaves behind when it grows is wiped.
+void xml_escape_append(std::string &out, std::string_view text, bool in_attribute = false);
 
 // False when text is not UTF-8 that XML 1.0 can carry: a control byte below
 // 0x20 other than tab, line feed and carriage return, a malformed or

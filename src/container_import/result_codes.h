@@ -14,7 +14,8 @@ enum kc_result {
     KC_NO_PATH = 2,
     // the container file cannot be opened (for reading, or for writing)
     KC_FILE_OPEN = 3,
-    // the container file could not be written completely
+    // the container file could not be written completely; a generated
+    // document longer than the import reads, which is not written at all
     KC_FILE_WRITE = 4,
     // no reader state
     KC_NO_READER = 5,
@@ -124,7 +125,8 @@ enum kc_result {
     KC_BAD_ENC_METHOD = 82,
     // key properties without id when writing
     KC_NO_PROPERTIES_ID = 83,
-    // an algorithm kind without identifier when writing
+    // an algorithm kind without identifier when writing (in the RFC 6030
+    // form every kind but hotp and totp)
     KC_NO_ALGORITHM_ID = 84,
     // a challenge or response format that cannot be written
     KC_BAD_FORMAT = 85,

@@ -2,14 +2,77 @@
 #include "utlib/vedov.h"
 
 #include "utlib/strings.h"
+#include "utlib/wiped_strings.h"
 
 #include <algorithm>
 #include <cstdarg>
+#include <iterator>
 #include <utility>
 
 namespace utlib {
 
-Vedov::~Vedov() = default;
+namespace {
+
+void wipe_row(std::vector<std::string> &row)
+{
+    for (std::string &cell : row)
+        wipe_string(cell);
+}
+
+void wipe_rows(htt_table &t)
+{
+    for (std::vector<std::string> &row : t.rows)
+        wipe_row(row);
+}
+
+// Removes the entry of a non-empty name, its value wiped first.
+template <typename Map, typename Wipe>
+void erase_wiped(Map &map, const std::string &name, Wipe wipe)
+{
+    if (name.empty())
+        return;
+    const auto found = map.find(name);
+    if (found == map.end())
+        return;
+    wipe(found->second);
+    map.erase(found);
+}
+
+} // namespace
+
+Vedov::~Vedov()
+{
+    wipe_values();
+}
+
+Vedov &Vedov::operator=(const Vedov &other)
+{
+    if (this == &other)
+        return *this;
+    // The values given up are wiped; the rest is a plain copy of every
+    // member.
+    wipe_values();
+    template_ = other.template_;
+    variables_ = other.variables_;
+    tables_ = other.tables_;
+    current_table_ = other.current_table_;
+    current_row_ = other.current_row_;
+    current_line_ = other.current_line_;
+    source_ = other.source_;
+    std::copy(std::begin(other.date_text_), std::end(other.date_text_), date_text_);
+    std::copy(std::begin(other.time_text_), std::end(other.time_text_), time_text_);
+    errors_ = other.errors_;
+    clock_ = other.clock_;
+    return *this;
+}
+
+void Vedov::wipe_values()
+{
+    for (auto &entry : variables_)
+        wipe_string(entry.second);
+    for (auto &entry : tables_)
+        wipe_rows(entry.second);
+}
 
 void Vedov::templet(const std::string &text)
 {
@@ -32,18 +95,21 @@ bool Vedov::templet_file(const std::string &path)
 
 void Vedov::set_var(const std::string &name, const std::string &value)
 {
-    if (!name.empty())
-        variables_[name] = value;
+    if (name.empty())
+        return;
+    std::string &slot = variables_[name];
+    wipe_string(slot);
+    slot = value;
 }
 
 void Vedov::unset_var(const std::string &name)
 {
-    if (!name.empty())
-        variables_.erase(name);
+    erase_wiped(variables_, name, wipe_string);
 }
 
 void Vedov::clear()
 {
+    wipe_values();
     variables_.clear();
     tables_.clear();
 }
@@ -75,13 +141,13 @@ void Vedov::define_table(const std::string &name, std::vector<std::string> field
     t.row_count = 0;
     t.cursor = 0;
     t.field_names = std::move(fields);
+    wipe_rows(t);
     t.rows.clear();
 }
 
 void Vedov::drop_table(const std::string &name)
 {
-    if (!name.empty())
-        tables_.erase(name);
+    erase_wiped(tables_, name, wipe_rows);
 }
 
 htt_table *Vedov::existing_table(const std::string &name, const char *operation)
@@ -109,7 +175,10 @@ void Vedov::set_row(const std::string &name, const char *first, ...)
         return;
     // Values past the last field are never read, so a missing null pointer
     // after them does no harm. The first value counts even without fields.
+    // Room for all cells at once: a vector that grows would leave copies of
+    // short values behind.
     std::vector<std::string> row;
+    row.reserve(std::max<std::size_t>(t->field_names.size(), 1));
     va_list args;
     va_start(args, first);
     for (const char *value = first; value != nullptr; value = va_arg(args, const char *)) {
@@ -145,6 +214,7 @@ void Vedov::format_row(const std::string &name, const char *format, ...)
     if (t == nullptr)
         return;
     std::vector<std::string> row;
+    row.reserve(std::max<std::size_t>(t->field_names.size(), 1));
     va_list args;
     va_start(args, format);
     for (std::string item : split_string(format != nullptr ? format : "", std::string(HTT_COMMA))) {
@@ -173,8 +243,12 @@ void Vedov::set(const std::string &name, int row, const std::string &field,
         return;
     }
     const int index = field_index(name, field);
-    if (index >= 0)
-        t->rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(index)] = value;
+    if (index >= 0) {
+        std::string &cell =
+            t->rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(index)];
+        wipe_string(cell);
+        cell = value;
+    }
 }
 
 void Vedov::unset_row(const std::string &name, int row)
@@ -182,6 +256,7 @@ void Vedov::unset_row(const std::string &name, int row)
     htt_table *t = existing_table(name, "unset_row");
     if (t == nullptr || row < 1 || row > t->row_count)
         return;
+    wipe_row(t->rows[static_cast<std::size_t>(row - 1)]);
     t->rows.erase(t->rows.begin() + (row - 1));
     --t->row_count;
 }

@@ -7,6 +7,11 @@
 // or "Warning: ...") with the template line it was found on, and a render
 // can show them in a trailer comment after its output. A render always
 // finishes. One object is used by one thread at a time.
+//
+// Values may be secrets: every variable value and table cell, and every
+// text a render makes of them, is wiped before its memory goes back
+// (overwritten, removed, cleared, or with the object). The text that
+// output_string returns is the caller's to wipe.
 #ifndef VARNOK_UTLIB_VEDOV_H
 #define VARNOK_UTLIB_VEDOV_H
 
@@ -73,7 +78,7 @@ public:
 
     Vedov() = default;
     Vedov(const Vedov &) = default;
-    Vedov &operator=(const Vedov &) = default;
+    Vedov &operator=(const Vedov &other);
     virtual ~Vedov();
 
     // The template; templet_file keeps the earlier text and records
@@ -157,6 +162,7 @@ private:
     };
     struct Frame;
 
+    void wipe_values();
     void define_table(const std::string &name, std::vector<std::string> fields);
     htt_table *existing_table(const std::string &name, const char *operation);
     static void append_row(htt_table &t, std::vector<std::string> row);

@@ -5,6 +5,7 @@
 #include "utlib/private_file.h"
 #include "utlib/strings.h"
 #include "utlib/vedov.h"
+#include "utlib/wiped_strings.h"
 
 #include <string.h>
 #include <time.h>
@@ -40,14 +41,6 @@ std::string_view trimmed(std::string_view text)
 std::string number_text(long value)
 {
     return long_to_string(value, std::ios_base::dec);
-}
-
-// The rendered text may hold secrets: cleared before its memory goes back.
-void wipe(std::string &text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
 }
 
 } // namespace
@@ -204,7 +197,8 @@ std::string Vedov::evaluate(std::string_view expression)
     }
 
     for (auto lookup = chain.rbegin(); lookup != chain.rend(); ++lookup) {
-        const std::string name = std::move(value);
+        std::string name = std::move(value);
+        string_wiper wiper(name);
         const htt_table &t = entered(name);
         if (lookup->kind == Kind::cursor)
             value = number_text(t.cursor + 1L);
@@ -225,8 +219,10 @@ bool Vedov::compare(std::string_view text)
         const std::size_t at = text.find(operators[op]);
         if (at == std::string_view::npos)
             continue;
-        const std::string left = evaluate(trimmed(text.substr(0, at)));
-        const std::string right = evaluate(trimmed(text.substr(at + operators[op].size())));
+        std::string left = evaluate(trimmed(text.substr(0, at)));
+        string_wiper left_wiper(left);
+        std::string right = evaluate(trimmed(text.substr(at + operators[op].size())));
+        string_wiper right_wiper(right);
         int order;
         if (is_digits(left, false) && is_digits(right, false)) {
             const int a = string_to_long(left, std::ios_base::dec);
@@ -244,7 +240,8 @@ bool Vedov::compare(std::string_view text)
         default: return order > 0;
         }
     }
-    const std::string value = evaluate(text);
+    std::string value = evaluate(text);
+    string_wiper wiper(value);
     return !value.empty() && value != "0";
 }
 
@@ -320,6 +317,15 @@ void Vedov::parse(std::string &out)
     current_row_ = 0;
     current_line_ = 0;
 
+    // Values are secrets to the render too: a buffer the output leaves
+    // behind when it grows, and every value once copied, is wiped.
+    const auto emit = [&out](std::string_view piece) { append_wiping(out, piece); };
+    const auto emit_value = [&](std::string_view expression) {
+        std::string value = evaluate(expression);
+        emit(value);
+        wipe_string(value);
+    };
+
     // Loops and blocks nest on this stack rather than on the call stack.
     const std::string_view text = template_;
     std::vector<Frame> frames;
@@ -369,7 +375,7 @@ void Vedov::parse(std::string &out)
         const std::size_t begin = text.find(HTT_BEGIN, pos);
         if (begin == std::string_view::npos) {
             if (on)
-                out.append(text.substr(pos));
+                emit(text.substr(pos));
             if (frame == nullptr)
                 return;
             // The body runs to the end; so do all that enclose it.
@@ -380,7 +386,7 @@ void Vedov::parse(std::string &out)
         }
         const std::string_view literal = text.substr(pos, begin - pos);
         if (on)
-            out.append(literal);
+            emit(literal);
         count_lines(literal);
 
         std::string_view body;
@@ -389,7 +395,7 @@ void Vedov::parse(std::string &out)
         if (length < 0) {
             add_error(current_line_, "Error: Can't find HTT_END");
             if (on)
-                out.append(text.substr(begin));
+                emit(text.substr(begin));
             if (frame == nullptr)
                 return;
             add_error(current_line_, missing_end());
@@ -409,14 +415,14 @@ void Vedov::parse(std::string &out)
         case Kind::space:
         case Kind::blank:
             if (on)
-                out += evaluate(body);
+                emit_value(body);
             break;
         case Kind::field:
         case Kind::cursor:
             if (frame == nullptr)
                 add_error(current_line_, std::string("Error: Unexpected script, in ") + where);
             else if (on)
-                out += evaluate(body);
+                emit_value(body);
             break;
         case Kind::rows:
             add_error(current_line_, std::string("Error: Unexpected script, in ") + where);
@@ -424,7 +430,7 @@ void Vedov::parse(std::string &out)
         case Kind::other:
             add_error(current_line_, std::string("Warning: Unknown script, in ") + where);
             if (on)
-                out.append(text.substr(begin, after - begin));
+                emit(text.substr(begin, after - begin));
             break;
         case Kind::for_loop: push_loop(body, on, after); break;
         case Kind::if_block: push_block(body, on); break;
@@ -483,23 +489,22 @@ bool Vedov::output(const std::string &path, int no_trailer, int mode)
     // The whole text first: the file appears only complete and only with
     // its final bits.
     std::string text;
+    string_wiper wiper(text);
     parse(text);
     if (no_trailer == 0)
-        text += trailer();
-    const bool written = write_private_file(path, text, static_cast<mode_t>(mode) & 07777);
-    wipe(text);
-    return written;
+        append_wiping(text, trailer());
+    return write_private_file(path, text, static_cast<mode_t>(mode) & 07777);
 }
 
 void Vedov::output_stdout(int no_trailer)
 {
     std::string text;
+    string_wiper wiper(text);
     parse(text);
     if (no_trailer == 0)
-        text += trailer();
+        append_wiping(text, trailer());
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    wipe(text);
 }
 
 std::string Vedov::output_string()

@@ -1,12 +1,17 @@
 // Key-container generation under hostile input: identifiers with white
 // space inside, values that look like template markup, a generation whose
 // key file's place holds a file it must not replace, a regeneration killed
-// midway, and what a failed tokenxml generation leaves of its input.
+// midway, what a failed tokenxml generation leaves of its input, and
+// documents longer than the import reads.
 #include "container_export/generator_common.h"
 #include "container_export/pskc_generator.h"
+#include "container_export/pskc_template.h"
+#include "container_export/pskc_writer.h"
 #include "container_export/tokenxml_generator.h"
+#include "container_export/tokenxml_writer.h"
 #include "container_import/import_api.h"
 #include "container_import/import_records.h"
+#include "container_import/kc_model.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
 #include "container_import/tokenxml_records.h"
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -410,6 +416,60 @@ TEST(ExportHostile, TokenxmlSerialCutWithoutSplittingACharacter)
                   std::vector<std::string>{c.written});
         EXPECT_EQ(rc, KC_OK);
     }
+}
+
+// A document longer than the bound is refused before the file is touched:
+// what lay at the path stays. One exactly as long as the bound is written.
+// The writers' own bound, the import's cap on a document (256 MiB), is too
+// much to write in a test; a smaller one shows the check.
+TEST(ExportHostile, DocumentsLongerThanTheBoundAreNotWritten)
+{
+    Records records({"S1", "S2", "S3"});
+    key_container *kc = nullptr;
+    ASSERT_EQ(new_key_container(&kc), KC_OK);
+    for (const pskc_record *r : records.list)
+        kc->devices->push_back(build_key_package(kc, r));
+    Tokens tokens({"S1", "S2", "S3"});
+    tokenxml_context *context = nullptr;
+    ASSERT_EQ(new_tokenxml_context(&context), KC_OK);
+    for (tokenxml_token *t : tokens.list)
+        context->tokens->push_back(prepare_export_token(context, t));
+
+    const struct {
+        Writer writer;
+        std::function<int(const std::string &, std::size_t)> write;
+    } cases[] = {
+        {Writer::pskc_draft, [&](const std::string &p,
+                                 std::size_t max) { return write_pskc_file(kc, p.c_str(), max); }},
+        {Writer::pskc_rfc6030,
+         [&](const std::string &p, std::size_t max) {
+             return write_pskc_template(kc, p.c_str(), max);
+         }},
+        {Writer::tokenxml,
+         [&](const std::string &p, std::size_t max) {
+             return write_tokenxml(context, p.c_str(), max);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(name_of(c.writer));
+        ScratchDir dir("export_hostile");
+        const std::string path = dir.path("tokens.xml");
+        ASSERT_EQ(c.write(path, XML_MAX_DOCUMENT), KC_OK);
+        const std::string document = ScratchDir::content_of(path);
+        ASSERT_FALSE(document.empty());
+
+        dir.make_file("tokens.xml", "an earlier container", 0640);
+        EXPECT_EQ(c.write(path, document.size() - 1), KC_DOCUMENT_TOO_LARGE);
+        EXPECT_EQ(c.write(path, 0), KC_DOCUMENT_TOO_LARGE);
+        EXPECT_EQ(ScratchDir::content_of(path), "an earlier container");
+        EXPECT_EQ(ScratchDir::mode_of(path), 0640u);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"tokens.xml"});
+
+        EXPECT_EQ(c.write(path, document.size()), KC_OK);
+        EXPECT_EQ(ScratchDir::content_of(path).size(), document.size());
+    }
+    free_key_container(&kc);
+    free_tokenxml_context(&context);
 }
 
 } // namespace

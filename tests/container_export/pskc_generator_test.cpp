@@ -449,6 +449,17 @@ int generate(const Combo &c, const ScratchDir &dir, const pskc_record_list *list
                          c.rfc6030, 0, static_cast<unsigned>(list->size()));
 }
 
+// The tokens a combination's form carries: every kind in the draft
+// dialect, hotp and totp in the RFC 6030 form, which refuses the others.
+std::vector<Rec> inputs_for(const Combo &c, const std::vector<Token> &tokens)
+{
+    std::vector<Rec> inputs;
+    for (const Token &t : tokens)
+        if (c.rfc6030 == 0 || t.in.kind == ALG_HOTP || t.in.kind == ALG_TOTP)
+            inputs.push_back(t.in);
+    return inputs;
+}
+
 std::vector<std::string> expected_names(const Combo &c)
 {
     switch (c.key) {
@@ -467,13 +478,10 @@ std::vector<std::string> expected_names(const Combo &c)
 TEST(PskcGenerator, RoundTripThroughTheImport)
 {
     const std::vector<Token> tokens = all_kinds();
-    std::vector<Rec> inputs;
-    for (const Token &t : tokens)
-        inputs.push_back(t.in);
     for (const Combo &c : combos) {
         SCOPED_TRACE(c.name);
         ScratchDir dir("pskc_generator");
-        Records records(inputs);
+        Records records(inputs_for(c, tokens));
         std::string import_key;
         ASSERT_EQ(generate(c, dir, records.list, &import_key), KC_OK);
         EXPECT_EQ(dir.names(), expected_names(c));
@@ -503,11 +511,9 @@ TEST(PskcGenerator, RoundTripThroughTheImport)
 TEST(PskcGenerator, ExportedImportReadsGeneratedContainers)
 {
     const std::vector<Token> tokens = all_kinds();
-    std::vector<Rec> inputs;
-    for (const Token &t : tokens)
-        inputs.push_back(t.in);
     for (const Combo &c : {combos[1], combos[12]}) {
         SCOPED_TRACE(c.name);
+        const std::vector<Rec> inputs = inputs_for(c, tokens);
         ScratchDir dir("pskc_generator");
         Records records(inputs);
         std::string import_key;
@@ -740,6 +746,72 @@ TEST(PskcGenerator, RecordsThatCannotBeTokensAreLeftOut)
     const std::string path = dir.path("none.xml");
     ASSERT_EQ(generate_pskc(path.c_str(), 0, nullptr, records.list, 0, 0, 2), KC_OK);
     EXPECT_EQ(ScratchDir::content_of(path).find("<Device>"), std::string::npos);
+}
+
+// The RFC 6030 form has a Key for hotp and totp only. A token of any other
+// kind makes the generation fail before any file is made, rather than leave
+// it out; records that cannot be tokens at all are still left out.
+TEST(PskcGenerator, Rfc6030RefusesKindsItCannotCarry)
+{
+    const char *s = "3132333435363738393031323334353637383930";
+    const Rec hotp = rec(ALG_HOTP, "H", s, [](Rec &r) { r.otp_len = 6; });
+    const Rec totp = rec(ALG_TOTP, "T", s, [](Rec &r) { r.otp_len = 6; });
+    const Rec rv5 = rec(ALG_RV5, "R", s, same);
+    const Rec sms = rec(ALG_SMSOTP, "S", s, same);
+    const Rec not_a_token = rec(ALG_PIN, "P", s, same);
+
+    // Every other kind on its own, under no key and under a key file the
+    // call would make.
+    for (const Token &t : all_kinds()) {
+        if (t.in.kind == ALG_HOTP || t.in.kind == ALG_TOTP)
+            continue;
+        for (unsigned type : {0u, 1u}) {
+            SCOPED_TRACE(t.in.serial + ", type " + std::to_string(type));
+            ScratchDir dir("pskc_generator");
+            Records records({t.in});
+            EXPECT_EQ(
+                generate_pskc(dir.path("tokens.xml").c_str(), type, nullptr, records.list, 1, 0, 1),
+                KC_NO_ALGORITHM_ID);
+            EXPECT_TRUE(dir.names().empty());
+        }
+    }
+
+    struct Case {
+        const char *name;
+        std::vector<Rec> records;
+        unsigned start, count;
+        int rfc6030;
+        int rc;
+        std::vector<std::string> serials; // read back
+    };
+    const Case cases[] = {
+        {"hotp, rv5 and sms", {hotp, rv5, sms}, 0, 3, 1, KC_NO_ALGORITHM_ID, {}},
+        {"an rv5 after hotp and totp", {hotp, totp, rv5}, 0, 3, 1, KC_NO_ALGORITHM_ID, {}},
+        {"the draft dialect carries them", {hotp, rv5, sms}, 0, 3, 0, KC_OK, {"H", "R", "S"}},
+        {"the rv5 outside the window", {rv5, hotp, totp, sms}, 1, 2, 1, KC_OK, {"H", "T"}},
+        {"a record that is no token", {hotp, not_a_token, totp}, 0, 3, 1, KC_OK, {"H", "T"}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        ScratchDir dir("pskc_generator");
+        Records records(t.records);
+        const std::string path = dir.path("tokens.xml");
+        EXPECT_EQ(
+            generate_pskc(path.c_str(), 2, nullptr, records.list, t.rfc6030, t.start, t.count),
+            t.rc);
+        if (t.rc != KC_OK) {
+            EXPECT_TRUE(dir.names().empty());
+            continue;
+        }
+        Records back;
+        ASSERT_EQ(read_pskc_records(path.c_str(), nullptr, nullptr, back.list, 0, 0xFFFFFFFFu,
+                                    nullptr, nullptr, nullptr, nullptr),
+                  KC_OK);
+        std::vector<std::string> serials;
+        for (const pskc_record *r : *back.list)
+            serials.push_back(text(r->serial));
+        EXPECT_EQ(serials, t.serials);
+    }
 }
 
 TEST(PskcGenerator, CallsThatWriteNothing)
@@ -995,13 +1067,11 @@ TEST(PskcGenerator, OutputsPassTheTools)
     if (!have_pskctool)
         std::printf("pskctool is not installed (Debian package pskctool): schema not checked\n");
     const std::vector<Token> tokens = all_kinds();
-    std::vector<Rec> inputs;
-    for (const Token &t : tokens)
-        inputs.push_back(t.in);
-    inputs.push_back(rec(ALG_HOTP, "<H&\"'>]]>", "3132", [](Rec &r) { r.mobile = 1; }));
-    inputs.push_back(rec(ALG_TOTP, "T&amp;<", "3132", [](Rec &r) { r.birth = 1; }));
     for (const Combo &c : combos) {
         SCOPED_TRACE(c.name);
+        std::vector<Rec> inputs = inputs_for(c, tokens);
+        inputs.push_back(rec(ALG_HOTP, "<H&\"'>]]>", "3132", [](Rec &r) { r.mobile = 1; }));
+        inputs.push_back(rec(ALG_TOTP, "T&amp;<", "3132", [](Rec &r) { r.birth = 1; }));
         ScratchDir dir("pskc_generator");
         Records records(inputs);
         std::string import_key;
