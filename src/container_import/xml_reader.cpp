@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container_import/result_codes.h"
+#include "container_import/wiped_memory.h"
 #include "engine/memory.h"
 
 namespace {
@@ -623,6 +624,9 @@ int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn valida
     return KC_OK;
 }
 
+// Expat's buffers hold the document text, plain secrets among it.
+const XML_Memory_Handling_Suite wiping_memory = {wiped_malloc, wiped_realloc, wiped_free};
+
 } // namespace
 
 int xml_reader_new(xml_reader **out)
@@ -635,7 +639,7 @@ int xml_reader_new(xml_reader **out)
         return KC_READER_CREATE;
     r->root = new (std::nothrow) xml_stack_node();
     r->text = text_buffer_new_default();
-    r->parser = XML_ParserCreate(nullptr);
+    r->parser = XML_ParserCreate_MM(nullptr, &wiping_memory, nullptr);
     if (r->root == nullptr || r->text == nullptr || r->parser == nullptr) {
         xml_reader_free(r);
         return KC_READER_CREATE;

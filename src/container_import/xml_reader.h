@@ -76,7 +76,9 @@ struct xml_handler_set;
 struct xml_reader;
 
 // *out is a new reader; KC_OK, KC_NO_RECORD for a NULL out, or
-// KC_READER_CREATE (*out NULL) when it or its parser cannot be made.
+// KC_READER_CREATE (*out NULL) when it or its parser cannot be made. Its
+// parser takes its memory from wiped_malloc, so all of it is wiped when
+// released, and exhausted memory there ends the process.
 int xml_reader_new(xml_reader **out);
 
 // Appends a handler set. The first set is where top-level elements are
