@@ -143,7 +143,8 @@ struct xml_reader {
     xml_handler_set *first_set;
     xml_handler_set *last_set;
     XML_Parser parser;
-    std::size_t fed; // document bytes so far
+    std::size_t fed;    // document bytes so far
+    std::size_t parsed; // of them, those Expat last said it had finished
     char error[XML_ERROR_TEXT_SIZE];
 };
 
@@ -687,6 +688,18 @@ void xml_reader_feed(xml_reader *r, const char *bytes, std::size_t len)
                       XML_ErrorString(XML_GetErrorCode(r->parser)));
         r->ok = false;
     }
+    // Between calls the index is where the token Expat waits to see the
+    // end of begins; while it answers -1 (it cannot tell) the last one
+    // stands.
+    const XML_Index at = XML_GetCurrentByteIndex(r->parser);
+    if (at > 0 && static_cast<std::size_t>(at) > r->parsed &&
+        static_cast<std::size_t>(at) <= r->fed)
+        r->parsed = static_cast<std::size_t>(at);
+}
+
+std::size_t xml_reader_pending(const xml_reader *r)
+{
+    return r == nullptr ? 0 : r->fed - r->parsed;
 }
 
 int xml_reader_ok(const xml_reader *r)

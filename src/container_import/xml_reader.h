@@ -96,6 +96,12 @@ int xml_reader_add_handlers_text(xml_reader *reader, const xml_element_def *tabl
 // once the reader has failed. A document longer than XML_MAX_DOCUMENT fails.
 void xml_reader_feed(xml_reader *reader, const char *bytes, std::size_t len);
 
+// Bytes fed that Expat has not finished with: the token it waits to see
+// the end of (as far as Expat last told; 0 for a NULL reader). Expat reads
+// such a token again from its start at every chunk, so a file is fed in
+// chunks no smaller than this.
+std::size_t xml_reader_pending(const xml_reader *reader);
+
 // 1 while no failure has happened, else 0 (also for a NULL reader).
 int xml_reader_ok(const xml_reader *reader);
 
