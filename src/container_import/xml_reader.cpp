@@ -538,7 +538,8 @@ void character_data(xml_reader *r, const char *s, int length)
     }
 }
 
-// Expat calls back through C frames: nothing may be thrown across them.
+// Expat calls back through C frames: nothing may be thrown across them,
+// so exhausted memory ends the process here.
 void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
 {
     xml_reader *r = static_cast<xml_reader *>(user);
@@ -547,7 +548,7 @@ void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
     try {
         start_element(r, name, atts);
     } catch (const std::bad_alloc &) {
-        fail(r, "XML reader out of memory at line %d.", line_of(r));
+        std::abort();
     }
 }
 

@@ -149,14 +149,15 @@ struct text_buffer {
 };
 
 // A buffer of the given capacity (at least 1), limited to
-// XML_MAX_ELEMENT_TEXT + 1; NULL when memory runs out.
+// XML_MAX_ELEMENT_TEXT + 1. Exhausted memory here and in growth ends the
+// process.
 text_buffer *text_buffer_new(std::size_t capacity);
 text_buffer *text_buffer_new_default();
 
 // Makes room for need bytes (NUL included): nothing when the capacity is
 // enough, else capacity (need with the low 9 bits cleared) + 512. KC_OK, or
-// KC_NOT_OF_KIND when need passes the limit or memory runs out (the buffer
-// then stays as it was).
+// KC_NOT_OF_KIND when need passes the limit (the buffer then stays as it
+// was).
 int text_buffer_grow(text_buffer *buffer, std::size_t need);
 
 // Append and keep the data NUL-terminated; KC_OK or the code of
