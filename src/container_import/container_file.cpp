@@ -56,7 +56,8 @@ std::size_t read_file(void *source, char *buf, std::size_t want, bool *failed)
 
 } // namespace
 
-int feed_container(container_read_fn read, void *source, xml_reader *xml, const int32_t &error)
+int feed_container(container_read_fn read_chunk, void *source, xml_reader *xml,
+                   const int32_t &error)
 {
     chunk_buffer chunk;
     bool read_failed = false;
@@ -64,7 +65,7 @@ int feed_container(container_read_fn read, void *source, xml_reader *xml, const 
     while (xml_reader_ok(xml)) {
         const std::size_t want = next_chunk(xml, fed);
         chunk.reserve(want);
-        const std::size_t n = read(source, chunk.data, want, &read_failed);
+        const std::size_t n = read_chunk(source, chunk.data, want, &read_failed);
         fed += n;
         if (n > 0)
             xml_reader_feed(xml, chunk.data, n);
