@@ -2,8 +2,10 @@
 // keys; 10,000 under AES-128-CBC with value MACs) through init_pskc and
 // read_pskc_rec for every record, beside Expat's bare parse of the same
 // file in the same 8192-byte chunks, and libpskc's parse and key walk when
-// it is installed. peak_kB is the peak resident memory one import adds to a
-// fresh process, over one that does nothing.
+// it is installed; and the import of one key in a container whose root
+// carries an Id of 8 or 16 MiB, a start tag as large as the document.
+// peak_kB is the peak resident memory one import adds to a fresh process,
+// over one that does nothing.
 #include "varnok.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +115,29 @@ void write_container(const std::string &path, int n, const unsigned char *key)
             i, i, value.c_str());
     }
     std::fputs("</KeyContainer>\n", f);
+    std::fclose(f);
+}
+
+// One plain HOTP key in a container whose KeyContainer Id is n bytes long.
+void write_long_id_container(const std::string &path, std::size_t n)
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        std::abort();
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<KeyContainer Version=\"1.0\" xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc\" Id=\"",
+               f);
+    const std::string piece(4096, 'i');
+    for (std::size_t left = n; left > 0;) {
+        const std::size_t k = left < piece.size() ? left : piece.size();
+        std::fwrite(piece.data(), 1, k, f);
+        left -= k;
+    }
+    std::fputs("\">\n  <KeyPackage>\n"
+               "    <Key Id=\"K1\" Algorithm=\"urn:ietf:params:xml:ns:keyprov:pskc:hotp\">\n"
+               "      <Data><Secret><PlainValue>MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=</PlainValue>"
+               "</Secret></Data>\n    </Key>\n  </KeyPackage>\n</KeyContainer>\n",
+               f);
     std::fclose(f);
 }
 
@@ -383,6 +408,30 @@ void expat_bare_parse(benchmark::State &state)
 
 BENCHMARK(import_container)->CONTAINERS;
 BENCHMARK(expat_bare_parse)->CONTAINERS;
+
+// One run each: a start tag that Expat is handed in small pieces costs time
+// quadratic in its length.
+void import_long_attribute(benchmark::State &state)
+{
+    const std::size_t mib = static_cast<std::size_t>(state.range(0));
+    const std::string path = files().dir + "/long-id-" + std::to_string(mib) + ".pskcxml";
+    write_long_id_container(path, mib << 20);
+    for (auto _ : state) {
+        const long r = import_all(path);
+        if (r != 1) {
+            state.SkipWithError("the container was refused");
+            break;
+        }
+    }
+    state.counters["peak_kB"] = added_peak_kb("import", path);
+    std::remove(path.c_str());
+}
+BENCHMARK(import_long_attribute)
+    ->ArgName("attribute_MiB")
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef VARNOK_HAVE_LIBPSKC
 void libpskc_parse_and_walk(benchmark::State &state)

@@ -404,7 +404,18 @@ VARNOK_API const char *get_version(void);
  * it holds no token; nothing is imported then, nothing stays allocated, and
  * *handle is NULL.  A secret in the clear counts as forged when key_path or
  * key_secret is given or the container names a key, and so does a value
- * given twice (a second Secret, or a PlainValue beside an EncryptedValue). */
+ * given twice (a second Secret, or a PlainValue beside an EncryptedValue).
+ * What the import does not read it refuses whole (500): the RFC 6030
+ * elements FriendlyName, ds:Signature, KeyProfileId and KeyReference and
+ * every Policy child but StartDate and ExpiryDate; PBKDF2 parameters in the
+ * XML Encryption 1.1 namespace (those of PKCS #5 are read); a MAC algorithm
+ * other than HMAC-SHA1; an encrypted number whose plain value is not of 8
+ * (Counter, MaxCounter) or 4 bytes; an unknown Algorithm; a document over
+ * 256 MiB (268435456 bytes) or an element with over 1 MiB of text.
+ * Exhausted memory ends the process (abort), never a result code: the peak
+ * an import adds reaches about 5 times the file's size for PSKC (a file
+ * that is one long start tag; PSKC is streamed package by package) and
+ * about 25 times for tokenxml (held whole; tokens without content). */
 VARNOK_API int init_pskc(const char *container_path, const char *key_path, const char *key_secret,
                          void **handle, unsigned *count);
 /* Clears all 1704 bytes of rec and fills it with record index of the handle

@@ -126,8 +126,11 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
         return rc;
     }
     kc_release_password(p);
-    p->password = static_cast<char *>(alloc_zeroed(got + 1));
-    std::memcpy(p->password, password, got);
+    // The record keeps the password as text, up to a NUL in it: bytes after
+    // one would outlive the wipe, which goes by the text's length.
+    const std::size_t text_len = strnlen(reinterpret_cast<const char *>(password), got);
+    p->password = static_cast<char *>(alloc_zeroed(text_len + 1));
+    std::memcpy(p->password, password, text_len);
     if (pbkdf2_hmac_sha1(password, static_cast<int>(got), salt, static_cast<int>(salt_len),
                          static_cast<int>(p->iterations), p->key, key_len) != 0)
         rc = KC_NEST_ENCRYPTION_KEY;

@@ -6,6 +6,7 @@
 
 #include "container_import/result_codes.h"
 #include "container_import/xml_reader.h"
+#include "engine/memory.h"
 
 // Element texts may be secrets (a plain Secret), so every byte the buffer
 // ever held is wiped before its memory is reused or released; "touched"
@@ -15,14 +16,8 @@ text_buffer *text_buffer_new(std::size_t capacity)
 {
     if (capacity == 0)
         capacity = 1;
-    text_buffer *b = static_cast<text_buffer *>(std::calloc(1, sizeof(text_buffer)));
-    if (b == nullptr)
-        return nullptr;
-    b->data = static_cast<char *>(std::calloc(1, capacity));
-    if (b->data == nullptr) {
-        std::free(b);
-        return nullptr;
-    }
+    text_buffer *b = static_cast<text_buffer *>(alloc_zeroed(sizeof(text_buffer)));
+    b->data = static_cast<char *>(alloc_zeroed(capacity));
     b->used = 1;
     b->capacity = capacity;
     b->limit = XML_MAX_ELEMENT_TEXT + 1;
@@ -42,9 +37,7 @@ int text_buffer_grow(text_buffer *b, std::size_t need)
     if (need <= b->capacity)
         return KC_OK;
     std::size_t capacity = (need & ~std::size_t(511)) + 512;
-    char *data = static_cast<char *>(std::calloc(1, capacity));
-    if (data == nullptr)
-        return KC_NOT_OF_KIND;
+    char *data = static_cast<char *>(alloc_zeroed(capacity));
     std::memcpy(data, b->data, b->touched);
     OPENSSL_cleanse(b->data, b->touched);
     std::free(b->data);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container_import/result_codes.h"
+#include "container_import/wiped_memory.h"
 #include "engine/memory.h"
 
 namespace {
@@ -142,7 +143,8 @@ struct xml_reader {
     xml_handler_set *first_set;
     xml_handler_set *last_set;
     XML_Parser parser;
-    std::size_t fed; // document bytes so far
+    std::size_t fed;    // document bytes so far
+    std::size_t parsed; // of them, those Expat last said it had finished
     char error[XML_ERROR_TEXT_SIZE];
 };
 
@@ -536,7 +538,8 @@ void character_data(xml_reader *r, const char *s, int length)
     }
 }
 
-// Expat calls back through C frames: nothing may be thrown across them.
+// Expat calls back through C frames: nothing may be thrown across them,
+// so exhausted memory ends the process here.
 void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
 {
     xml_reader *r = static_cast<xml_reader *>(user);
@@ -545,7 +548,7 @@ void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
     try {
         start_element(r, name, atts);
     } catch (const std::bad_alloc &) {
-        fail(r, "XML reader out of memory at line %d.", line_of(r));
+        std::abort();
     }
 }
 
@@ -623,6 +626,9 @@ int add_set(xml_reader *r, const xml_element_def *table, xml_validator_fn valida
     return KC_OK;
 }
 
+// Expat's buffers hold the document text, plain secrets among it.
+const XML_Memory_Handling_Suite wiping_memory = {wiped_malloc, wiped_realloc, wiped_free};
+
 } // namespace
 
 int xml_reader_new(xml_reader **out)
@@ -635,7 +641,7 @@ int xml_reader_new(xml_reader **out)
         return KC_READER_CREATE;
     r->root = new (std::nothrow) xml_stack_node();
     r->text = text_buffer_new_default();
-    r->parser = XML_ParserCreate(nullptr);
+    r->parser = XML_ParserCreate_MM(nullptr, &wiping_memory, nullptr);
     if (r->root == nullptr || r->text == nullptr || r->parser == nullptr) {
         xml_reader_free(r);
         return KC_READER_CREATE;
@@ -683,6 +689,18 @@ void xml_reader_feed(xml_reader *r, const char *bytes, std::size_t len)
                       XML_ErrorString(XML_GetErrorCode(r->parser)));
         r->ok = false;
     }
+    // Between calls the index is where the token Expat waits to see the
+    // end of begins; while it answers -1 (it cannot tell) the last one
+    // stands.
+    const XML_Index at = XML_GetCurrentByteIndex(r->parser);
+    if (at > 0 && static_cast<std::size_t>(at) > r->parsed &&
+        static_cast<std::size_t>(at) <= r->fed)
+        r->parsed = static_cast<std::size_t>(at);
+}
+
+std::size_t xml_reader_pending(const xml_reader *r)
+{
+    return r == nullptr ? 0 : r->fed - r->parsed;
 }
 
 int xml_reader_ok(const xml_reader *r)

@@ -76,7 +76,9 @@ struct xml_handler_set;
 struct xml_reader;
 
 // *out is a new reader; KC_OK, KC_NO_RECORD for a NULL out, or
-// KC_READER_CREATE (*out NULL) when it or its parser cannot be made.
+// KC_READER_CREATE (*out NULL) when it or its parser cannot be made. Its
+// parser takes its memory from wiped_malloc, so all of it is wiped when
+// released, and exhausted memory there ends the process.
 int xml_reader_new(xml_reader **out);
 
 // Appends a handler set. The first set is where top-level elements are
@@ -93,6 +95,12 @@ int xml_reader_add_handlers_text(xml_reader *reader, const xml_element_def *tabl
 // Parses the next chunk; a chunk of length 0 ends the document. Does nothing
 // once the reader has failed. A document longer than XML_MAX_DOCUMENT fails.
 void xml_reader_feed(xml_reader *reader, const char *bytes, std::size_t len);
+
+// Bytes fed that Expat has not finished with: the token it waits to see
+// the end of (as far as Expat last told; 0 for a NULL reader). Expat reads
+// such a token again from its start at every chunk, so a file is fed in
+// chunks no smaller than this.
+std::size_t xml_reader_pending(const xml_reader *reader);
 
 // 1 while no failure has happened, else 0 (also for a NULL reader).
 int xml_reader_ok(const xml_reader *reader);
@@ -141,14 +149,15 @@ struct text_buffer {
 };
 
 // A buffer of the given capacity (at least 1), limited to
-// XML_MAX_ELEMENT_TEXT + 1; NULL when memory runs out.
+// XML_MAX_ELEMENT_TEXT + 1. Exhausted memory here and in growth ends the
+// process.
 text_buffer *text_buffer_new(std::size_t capacity);
 text_buffer *text_buffer_new_default();
 
 // Makes room for need bytes (NUL included): nothing when the capacity is
 // enough, else capacity (need with the low 9 bits cleared) + 512. KC_OK, or
-// KC_NOT_OF_KIND when need passes the limit or memory runs out (the buffer
-// then stays as it was).
+// KC_NOT_OF_KIND when need passes the limit (the buffer then stays as it
+// was).
 int text_buffer_grow(text_buffer *buffer, std::size_t need);
 
 // Append and keep the data NUL-terminated; KC_OK or the code of

@@ -293,6 +293,7 @@ TEST(PasswordKey, Pbkdf2Derivations)
     const std::string qwerty = dir.write("pw", "qwerty");
     const std::string qwerty_nl = dir.write("pw-nl", "qwerty\n");
     const std::string long_pw = dir.write("pw-long", std::string(40, 'p'));
+    const std::string nul_pw = dir.write("pw-nul", std::string("qw\0erty", 7));
     const std::string empty = dir.write("pw-empty", "");
     // Keys from RFC 6030 Figure 7 and from Python's hashlib.pbkdf2_hmac.
     struct Case {
@@ -317,6 +318,9 @@ TEST(PasswordKey, Pbkdf2Derivations)
         // a line break in the file is part of the password
         {qwerty_nl, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK,
          "fe2dee9326d8be64badc134b2bfbeaf3"},
+        // and so is a NUL
+        {nul_pw, CIPHER_AES128_CBC, 1000, "Ej7/PEpyEpw=", KC_OK,
+         "ff37842adbbc7fff8421fb5348e10578"},
         {qwerty, CIPHER_AES128_CBC, KC_MAX_ITERATIONS + 1, "Ej7/PEpyEpw=", KC_NEST_ENCRYPTION_KEY,
          ""},
         {qwerty, CIPHER_AES128_CBC, 0x80000000u, "Ej7/PEpyEpw=", KC_NEST_ENCRYPTION_KEY, ""},
@@ -350,6 +354,14 @@ TEST(PasswordKey, Pbkdf2Derivations)
               KC_OK);
     EXPECT_EQ(std::string(p->password), std::string(32, 'p'));
     EXPECT_STREQ(p->key_name, "My Password 1");
+
+    // The record keeps the password as text, up to a NUL in it (its release
+    // wipes by the text's length); the key above came from all 7 bytes.
+    Protection q;
+    ASSERT_EQ(
+        kc_protect_pbkdf2(nul_pw.c_str(), CIPHER_AES128_CBC, nullptr, "Ej7/PEpyEpw=", q.get()),
+        KC_OK);
+    EXPECT_STREQ(q->password, "qw");
 }
 
 int failing_source(unsigned char *, int)

@@ -1,12 +1,17 @@
 // Documents made to make the reader's work per element grow with the
-// document: nesting without end, and namespace declarations by the
-// thousand. Names are resolved by walking the open elements and the
-// declarations in scope, so both are bounded.
+// document: nesting without end, namespace declarations by the thousand,
+// and single tokens of megabytes. Names are resolved by walking the open
+// elements and the declarations in scope, so both are bounded; a token is
+// read again from its start at every chunk, so chunks grow with it.
+#include "container_import/container_file.h"
+#include "container_import/result_codes.h"
 #include "container_import/xml_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,71 @@ TEST(XmlReaderHostile, NestingAndDeclarationsAreBounded)
             EXPECT_FALSE(ok);
             EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
         }
+    }
+}
+
+// A document served in the reads asked for, logging where each begins and
+// ends.
+struct LoggedSource {
+    const std::string *doc = nullptr;
+    std::size_t at = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> reads;
+};
+
+std::size_t logged_read(void *source, char *buf, std::size_t want, bool *)
+{
+    LoggedSource *s = static_cast<LoggedSource *>(source);
+    const std::size_t n = std::min(want, s->doc->size() - s->at);
+    std::memcpy(buf, s->doc->data() + s->at, n);
+    s->reads.push_back({s->at, s->at + n});
+    s->at += n;
+    return n;
+}
+
+struct TokenCase {
+    const char *name;
+    std::string head, token, tail; // the document is head + token + tail
+};
+
+// Expat reads a token it has not seen the end of again from the token's
+// start at the next chunk: the bytes it reads are those of each chunk, and
+// again those of the token before a chunk that begins inside it. Fed in
+// fixed 8 KiB chunks, a token of 2 MiB costs 250 MiB of reading; the cost
+// must stay a small multiple of the document, and the chunks small where
+// no long token is pending.
+TEST(XmlReaderHostile, LongTokensCostTimeLinearInTheirLength)
+{
+    const std::string mib2(std::size_t(2) << 20, 'y');
+    std::string elements;
+    while (elements.size() < mib2.size())
+        elements += "<b x='1'>text</b>";
+    const TokenCase cases[] = {
+        {"attribute value", "<a>", "<b x='" + mib2 + "'/>", "</a>"},
+        {"comment", "<a><b/>", "<!--" + mib2 + "-->", "</a>"},
+        {"element name", "<a>", "<b" + mib2 + "/>", "</a>"},
+        {"many small elements", "<a>", "", elements + "</a>"},
+    };
+    for (const TokenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = c.head + c.token + c.tail;
+        const std::size_t begin = c.head.size(), end = begin + c.token.size();
+        LoggedSource logged;
+        logged.doc = &doc;
+        xml_reader *r = nullptr;
+        ASSERT_EQ(xml_reader_new(&r), 0);
+        ASSERT_EQ(xml_reader_add_handlers(r, any_table, nullptr, nullptr, nullptr, nullptr), 0);
+        const int32_t error = KC_OK;
+        EXPECT_EQ(feed_container(logged_read, &logged, r, error), KC_OK)
+            << xml_reader_error_text(r);
+        xml_reader_free(r);
+
+        std::size_t scanned = 0, largest = 0;
+        for (const auto &[from, to] : logged.reads) {
+            scanned += to - (from > begin && from < end ? begin : from);
+            largest = std::max(largest, to - from);
+        }
+        EXPECT_LE(scanned, 4 * doc.size());
+        EXPECT_LE(largest, 8192 + c.token.size());
     }
 }
 

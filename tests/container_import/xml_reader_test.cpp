@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container_import/result_codes.h"
+#include "container_import/wiped_memory.h"
 
 namespace {
 
@@ -499,6 +500,72 @@ TEST(XmlReaderLifecycle, NullArgumentsAndFreeing)
     EXPECT_EQ(xml_reader_ancestor_id(r, 3), XML_ID_NONE);
     EXPECT_EQ(xml_reader_ancestor(r, -1), nullptr);
     xml_reader_free(r);
+}
+
+// What the wiping release hands on to free, block by block.
+struct Released {
+    std::size_t blocks = 0;
+    std::size_t largest = 0;
+    bool all_zero = true;
+};
+Released released;
+
+void observe_release(const void *bytes, std::size_t size)
+{
+    const unsigned char *b = static_cast<const unsigned char *>(bytes);
+    ++released.blocks;
+    if (size > released.largest)
+        released.largest = size;
+    for (std::size_t i = 0; i < size; ++i)
+        released.all_zero = released.all_zero && b[i] == 0;
+}
+
+class ObservedRelease {
+public:
+    ObservedRelease()
+    {
+        released = Released();
+        set_wiped_free_observer(observe_release);
+    }
+    ~ObservedRelease() { set_wiped_free_observer(nullptr); }
+    ObservedRelease(const ObservedRelease &) = delete;
+    ObservedRelease &operator=(const ObservedRelease &) = delete;
+};
+
+// Expat copies every chunk into its own buffer: a plain secret's base64
+// stood in memory it freed.
+TEST(XmlReaderMemory, ExpatReleasesItsMemoryWiped)
+{
+    ObservedRelease observe;
+    const std::string doc =
+        "<root xmlns='urn:a'><item>" + std::string(20000, 'S') + "</item></root>";
+    {
+        Reader r;
+        r.feed(doc);
+        r.finish();
+        EXPECT_TRUE(r.outcome().ok) << r.outcome().error;
+    }
+    EXPECT_GT(released.blocks, 1u);
+    EXPECT_GE(released.largest, doc.size());
+    EXPECT_TRUE(released.all_zero);
+}
+
+TEST(XmlReaderMemory, WipedBlocks)
+{
+    ObservedRelease observe;
+    char *b = static_cast<char *>(wiped_realloc(nullptr, 5));
+    std::memcpy(b, "abcde", 5);
+    char *c = static_cast<char *>(wiped_realloc(b, 3));
+    EXPECT_EQ(std::string(c, 3), "abc");
+    EXPECT_EQ(released.blocks, 1u);
+    EXPECT_EQ(released.largest, 5u);
+    char *d = static_cast<char *>(wiped_realloc(c, 4096));
+    EXPECT_EQ(std::string(d, 3), "abc");
+    wiped_free(d);
+    wiped_free(nullptr);
+    EXPECT_EQ(released.blocks, 3u);
+    EXPECT_EQ(released.largest, 4096u);
+    EXPECT_TRUE(released.all_zero);
 }
 
 TEST(XmlHelpers, AttributesAndDisplayNames)
