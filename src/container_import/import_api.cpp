@@ -157,12 +157,12 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
 {
     pskc_record *r = new_pskc_record();
     r->serial = dup_string(key->id);
-    if (key->start_date != nullptr)
-        r->birth = parse_iso8601_utc(key->start_date);
-    if (key->expiry_date != nullptr)
-        r->death = parse_iso8601_utc(key->expiry_date);
+    if (!record_validity_date(key->start_date, false, &r->birth) ||
+        !record_validity_date(key->expiry_date, true, &r->death))
+        r->unfit = 1;
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
+    r->response_encoding = usage.response.encoding;
     r->otp_len = static_cast<int32_t>(usage.response.length);
     r->ha_len = static_cast<int32_t>(usage.ha_response.length);
     r->cr_suite = dup_string(props != nullptr ? props->cr_suite : key->cr_suite);
