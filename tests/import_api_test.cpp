@@ -384,6 +384,13 @@ const refusal_case refusal_cases[] = {
     {"tokenxml wrong password", tokenxml_dir + "/pbe.xml", own_dir + "/wrong-password"},
     {"tokenxml private key of another certificate", tokenxml_dir + "/rsa.xml",
      keys_dir + "/other-rsa-key.pem"},
+    // Plain values that are not wholly a number of their field, or not
+    // well-formed base64.
+    {"negative Counter", own_dir + "/counter-negative.pskcxml", ""},
+    {"Counter with letters after the digits", own_dir + "/counter-trailing-letters.pskcxml", ""},
+    {"Counter above 64 bits", own_dir + "/counter-above-64-bits.pskcxml", ""},
+    {"TimeInterval above 32 bits", own_dir + "/totp-interval-above-32-bits.pskcxml", ""},
+    {"Secret with an inner base64 pad", own_dir + "/secret-inner-pad.pskcxml", ""},
 };
 
 TEST(ImportApi, RefusedContainersLeaveNothing)

@@ -67,25 +67,6 @@ int fail(pskc_reader *reader, const xml_element_def *entry, int code)
     return -1;
 }
 
-// Decimal digits only, as an unsigned number; false when empty, not all
-// digits, or above max.
-bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
-{
-    if (text.len == 0)
-        return false;
-    for (std::size_t i = 0; i < text.len; i++)
-        if (text.begin[i] < '0' || text.begin[i] > '9')
-            return false;
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < text.len; i++) {
-        value = value * 10 + static_cast<uint64_t>(text.begin[i] - '0');
-        if (value > max)
-            return false;
-    }
-    *out = value;
-    return true;
-}
-
 bool is_true(const char **attributes, const char *name)
 {
     return is_word(attr_trimmed(attributes, name), "true");
