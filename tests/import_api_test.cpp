@@ -242,9 +242,9 @@ TEST(ImportApi, TokenxmlKindsWithoutTokenType)
 }
 
 // One-line edits of hotp-counter5 (RFC 6030 HOTP, RFC 4226 secret, at
-// counter 5) and of tokenxml-kinds (its HOTP token at counter 5, record 0):
-// every field is imported as the container gives it, or its record is
-// refused.
+// counter 5), of RFC 6030 figure 7, of tokenxml/pbe.xml and of
+// tokenxml-kinds (its HOTP token at counter 5, record 0): every field is
+// imported as the container gives it, or its record is refused.
 struct field_case {
     const char *fixture; // under import/
     std::string key;
@@ -278,6 +278,11 @@ const field_case field_cases[] = {
     {"start-2200.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"start-1969.pskcxml", "", 0, 0, 0, 0, "254676", 1000000000, 0},
     {"tokenxml-birth-blank.xml", "", VARNOK_E_UNSUPPORTED},
+    // IterationCount 0 is the default 1000, which both containers use.
+    {"figure7-iterations-0.pskcxml", rfc_dir + "/My Password 1", 0, 0, 0, 0, "84755224", 1000000000,
+     0},
+    {"tokenxml-iterations-0.xml", tokenxml_dir + "/pbe.password", 0, 0, 1577836800, 4294967295u,
+     "755224", 1700000000, 0},
 };
 
 TEST(ImportApi, FieldsAreImportedAsGivenOrTheRecordIsRefused)

@@ -273,10 +273,6 @@ TEST(TokenxmlReader, RefusedDocuments)
          tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><salt/></encryptionkey>"), 34},
         {"empty cert",
          tokenxml_document("<encryptionkey cipher=\"rsa-1_5\"><cert/></encryptionkey>"), 34},
-        {"iteration count 0",
-         tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>0</iterationcount>"
-                           "</encryptionkey>"),
-         34},
         {"negative iteration count",
          tokenxml_document(
              "<encryptionkey cipher=\"aes128-cbc\"><iterationcount>-1</iterationcount>"
@@ -321,6 +317,10 @@ TEST(TokenxmlReader, AcceptedOddities)
          "<tokenxml xmlns=\"urn:x\" version=\"1\">" + in_tokenlist(token) + "</tokenxml>", 0},
         {"an empty version", "<tokenxml version=\"\">" + in_tokenlist(token) + "</tokenxml>", 1},
         {"no tokens", tokenxml_document(""), 0},
+        {"iteration count 0: the default count",
+         tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>0</iterationcount>"
+                           "</encryptionkey>"),
+         0},
     };
     for (const Case &c : cases) {
         scratch_dir dir;

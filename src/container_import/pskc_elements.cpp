@@ -495,7 +495,8 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     }
     case PSKC_ITERATION_COUNT: {
         uint64_t count = 0;
-        if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count) || count == 0)
+        // 0, like none, means the default count (at the derivation).
+        if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count))
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
         protection->iterations = static_cast<uint32_t>(count);
         return 0;

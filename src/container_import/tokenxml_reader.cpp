@@ -252,7 +252,8 @@ int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
     case tokenxml_iterationcount: {
         const std::string digits(text.begin, text.len);
         const unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
-        if (!is_decimal_text(digits.c_str()) || n == 0 || n > KC_MAX_ITERATIONS)
+        // 0, like none, means the default count (at the derivation).
+        if (!is_decimal_text(digits.c_str()) || n > KC_MAX_ITERATIONS)
             return fail(reader, KC_NEST_ENCRYPTION_KEY);
         prot.iterations = static_cast<uint32_t>(n);
         break;
