@@ -126,7 +126,8 @@ struct tokenxml_token {
     // Cipher kind named by the seed element whose value the token keeps
     // (a missing or empty cipher word reads as plain).
     int32_t seed_cipher;
-    // 1 when sn was cut or a date could not be read (pskc_record::unfit).
+    // 1 when sn was cut or a date could not be read or held
+    // (pskc_record::unfit).
     uint32_t unfit;
 };
 
