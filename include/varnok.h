@@ -427,7 +427,10 @@ VARNOK_API int init_pskc(const char *container_path, const char *key_path, const
  * plain: wipe the record once its text is stored.  16 for a NULL handle or
  * rec; 501 when index is not below the count (rec untouched); 10 for a
  * token whose algorithm has no token type here (a PIN key, a tokenxml type
- * or hash not listed) or whose secret is longer than 64 bytes (rec all
+ * or hash not listed), whose secret is longer than 64 bytes or serial
+ * longer than 32, whose validity date cannot be read or held, whose
+ * responses are not decimal or of a length check_password refuses, or (HOTP
+ * and TOTP) whose suite names no HMAC-SHA1, -SHA256 or -SHA512 (rec all
  * zero); the other records still convert. */
 VARNOK_API int read_pskc_rec(void *handle, pdata *rec, unsigned index);
 /* Releases the handle and every record in it (secrets wiped); the handle is

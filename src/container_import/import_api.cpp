@@ -8,13 +8,14 @@
 #include "container_import/pskc_values.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
+#include "container_import/xml_reader.h"
 #include "engine/memory.h"
 #include "varnok.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -98,22 +99,55 @@ int32_t word_number(const word_value (&words)[N], const unsigned char *bytes, ui
     return 0;
 }
 
-void store_value(pskc_record *r, const value_field &f, const unsigned char *bytes, uint32_t len)
+// A decimal text as its value comes: its bytes without the NUL at the end.
+trimmed number_text(const unsigned char *bytes, uint32_t len)
+{
+    trimmed t{reinterpret_cast<const char *>(bytes), len};
+    if (t.len != 0 && t.begin[t.len - 1] == '\0')
+        t.len--;
+    return t;
+}
+
+// An optional sign, then digits only: "-1" is no counter, and "12abc" or a
+// number beyond the field is no value at all.
+bool read_u64(trimmed t, uint64_t *out)
+{
+    if (t.len != 0 && t.begin[0] == '+')
+        t = {t.begin + 1, t.len - 1};
+    return parse_decimal(t, UINT64_MAX, out);
+}
+
+bool read_i32(trimmed t, int32_t *out)
+{
+    const bool negative = t.len != 0 && t.begin[0] == '-';
+    if (t.len != 0 && (negative || t.begin[0] == '+'))
+        t = {t.begin + 1, t.len - 1};
+    uint64_t magnitude = 0;
+    if (!parse_decimal(t, negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX}, &magnitude))
+        return false;
+    *out = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                         : static_cast<int64_t>(magnitude));
+    return true;
+}
+
+// The value into its field; KC_BAD_PLAIN_VALUE for a number that is not
+// wholly a decimal within the field's range.
+int store_value(pskc_record *r, const value_field &f, const unsigned char *bytes, uint32_t len)
 {
     char *field = reinterpret_cast<char *>(r) + f.offset;
-    // Decimal texts come with their NUL; the copy makes sure of one.
-    const auto number_text = [bytes, len] {
-        return std::string(reinterpret_cast<const char *>(bytes), len);
-    };
     switch (f.form) {
     case FORM_SECRET: *reinterpret_cast<char **>(field) = secret_hex_text(bytes, len); break;
     case FORM_U64: {
-        const uint64_t v = std::strtoull(number_text().c_str(), nullptr, 10);
+        uint64_t v = 0;
+        if (!read_u64(number_text(bytes, len), &v))
+            return KC_BAD_PLAIN_VALUE;
         std::memcpy(field, &v, sizeof v);
         break;
     }
     case FORM_I32: {
-        const auto v = static_cast<int32_t>(std::strtol(number_text().c_str(), nullptr, 10));
+        int32_t v = 0;
+        if (!read_i32(number_text(bytes, len), &v))
+            return KC_BAD_PLAIN_VALUE;
         std::memcpy(field, &v, sizeof v);
         break;
     }
@@ -129,6 +163,7 @@ void store_value(pskc_record *r, const value_field &f, const unsigned char *byte
         break;
     }
     }
+    return KC_OK;
 }
 
 const pskc_key *first_key_with_id(const pskc_device *device)
@@ -157,12 +192,12 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
 {
     pskc_record *r = new_pskc_record();
     r->serial = dup_string(key->id);
-    if (key->start_date != nullptr)
-        r->birth = parse_iso8601_utc(key->start_date);
-    if (key->expiry_date != nullptr)
-        r->death = parse_iso8601_utc(key->expiry_date);
+    if (!record_validity_date(key->start_date, false, &r->birth) ||
+        !record_validity_date(key->expiry_date, true, &r->death))
+        r->unfit = 1;
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
+    r->response_encoding = usage.response.encoding;
     r->otp_len = static_cast<int32_t>(usage.response.length);
     r->ha_len = static_cast<int32_t>(usage.ha_response.length);
     r->cr_suite = dup_string(props != nullptr ? props->cr_suite : key->cr_suite);
@@ -223,10 +258,13 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
         }
         if (bytes == nullptr)
             continue;
-        if (len != 0)
-            store_value(r, f, bytes, len);
+        const int stored = len != 0 ? store_value(r, f, bytes, len) : KC_OK;
         secure_wipe(bytes, len);
         std::free(bytes);
+        if (stored != KC_OK) {
+            free_pskc_record(&r);
+            return fail(ctx, stored);
+        }
     }
 
     r->mobile = device->model != nullptr && std::strcmp(device->model, "mobile-token") == 0;

@@ -2,24 +2,32 @@
 
 #include "algorithms/hex.h"
 #include "algorithms/hmac_by_id.h"
+#include "algorithms/otp_digits.h"
+#include "algorithms/secure_memory.h"
 #include "container_import/kc_model.h"
 #include "engine/copy_text_field.h"
 #include "engine/record_cipher_key.h"
 #include "engine/record_codec.h"
 #include "engine/record_vocabulary.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
-// Which parameter groups of the import record a kind carries over.
+// Which parameter groups of the import record a kind carries over, and
+// how it reads otp_len and the suite.
 enum : unsigned {
-    COUNTER = 1u << 0, // event counter: auth_base = counter
-    TIME = 1u << 1,    // t0, x, drift
-    CR = 1u << 2,      // suites, PUK words, key update, counter window
-    CARD = 1u << 3,    // x = number, t0 = auth_base = first index
-    MATRIX = 1u << 4,  // card geometry and first labels
-    HA_CARD = 1u << 5, // upresp_len = HA code length
+    COUNTER = 1u << 0,    // event counter: auth_base = counter
+    TIME = 1u << 1,       // t0, x, drift
+    CR = 1u << 2,         // suites, PUK words, key update, counter window
+    CARD = 1u << 3,       // x = number, t0 = auth_base = first index
+    MATRIX = 1u << 4,     // card geometry and first labels
+    HA_CARD = 1u << 5,    // upresp_len = HA code length
+    OTP_LENGTH = 1u << 6, // otp_len: characters of the OTPs check_password takes
+    SUITE_HASH = 1u << 7, // the suite names the HMAC hash (RFC 6030 HOTP and TOTP)
 };
 
 struct kind_row {
@@ -30,23 +38,27 @@ struct kind_row {
     unsigned groups;
 };
 
+// The matrix card alone reads otp_len as the digits of one cell, and its
+// responses join the cells a challenge asks for.
 constexpr kind_row kind_rows[] = {
-    {ALG_HOTP, TOKEN_TYPE_HOTP, TOKEN_TYPE_MBHOTP, HASH_ID_SHA1, COUNTER},
-    {ALG_TOTP, TOKEN_TYPE_TOTP, TOKEN_TYPE_MBTOTP, HASH_ID_SHA1, TIME},
-    {ALG_RV5, TOKEN_TYPE_RV5, TOKEN_TYPE_MBRV5, HASH_ID_SHA1, TIME | CR},
-    {ALG_TOTP_SM3, TOKEN_TYPE_TOTPSM3, TOKEN_TYPE_TOTPSM3, HASH_ID_SM3, TIME},
-    {ALG_SMSOTP, TOKEN_TYPE_SMSOTP, TOKEN_TYPE_SMSOTP, HASH_ID_SHA1, TIME},
-    {ALG_RV5SM3, TOKEN_TYPE_RV5SM3, TOKEN_TYPE_RV5SM3, HASH_ID_SM3, TIME | CR},
-    {ALG_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, HASH_ID_SM3, TIME},
-    {ALG_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, HASH_ID_SHA1, TIME},
-    {ALG_NORMALCARD, TOKEN_TYPE_NORMALCD, TOKEN_TYPE_NORMALCD, HASH_ID_SHA1, CARD},
+    {ALG_HOTP, TOKEN_TYPE_HOTP, TOKEN_TYPE_MBHOTP, HASH_ID_SHA1, COUNTER | OTP_LENGTH | SUITE_HASH},
+    {ALG_TOTP, TOKEN_TYPE_TOTP, TOKEN_TYPE_MBTOTP, HASH_ID_SHA1, TIME | OTP_LENGTH | SUITE_HASH},
+    {ALG_RV5, TOKEN_TYPE_RV5, TOKEN_TYPE_MBRV5, HASH_ID_SHA1, TIME | CR | OTP_LENGTH},
+    {ALG_TOTP_SM3, TOKEN_TYPE_TOTPSM3, TOKEN_TYPE_TOTPSM3, HASH_ID_SM3, TIME | OTP_LENGTH},
+    {ALG_SMSOTP, TOKEN_TYPE_SMSOTP, TOKEN_TYPE_SMSOTP, HASH_ID_SHA1, TIME | OTP_LENGTH},
+    {ALG_RV5SM3, TOKEN_TYPE_RV5SM3, TOKEN_TYPE_RV5SM3, HASH_ID_SM3, TIME | CR | OTP_LENGTH},
+    {ALG_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, TOKEN_TYPE_VXTOTP_SM3, HASH_ID_SM3, TIME | OTP_LENGTH},
+    {ALG_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, TOKEN_TYPE_VXTOTP_SHA1, HASH_ID_SHA1,
+     TIME | OTP_LENGTH},
+    {ALG_NORMALCARD, TOKEN_TYPE_NORMALCD, TOKEN_TYPE_NORMALCD, HASH_ID_SHA1, CARD | OTP_LENGTH},
     {ALG_MATRIXCARD, TOKEN_TYPE_MATRIXCD, TOKEN_TYPE_MATRIXCD, HASH_ID_SHA1, CARD | MATRIX},
-    {ALG_HACARD, TOKEN_TYPE_HACD, TOKEN_TYPE_HACD, HASH_ID_SHA1, CARD | HA_CARD},
-    {ALG_RV5H, TOKEN_TYPE_RV5H, TOKEN_TYPE_RV5H, HASH_ID_SHA1, CR},
-    {ALG_RV5HSM3, TOKEN_TYPE_RV5HSM3, TOKEN_TYPE_RV5HSM3, HASH_ID_SM3, CR},
-    {ALG_RV5TH, TOKEN_TYPE_RV5TH, TOKEN_TYPE_RV5TH, HASH_ID_SHA1, TIME | CR},
-    {ALG_RV5THSM3, TOKEN_TYPE_RV5TH_SM3, TOKEN_TYPE_RV5TH_SM3, HASH_ID_SM3, TIME | CR},
-    {ALG_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, HASH_ID_SM3, TIME | CR},
+    {ALG_HACARD, TOKEN_TYPE_HACD, TOKEN_TYPE_HACD, HASH_ID_SHA1, CARD | HA_CARD | OTP_LENGTH},
+    {ALG_RV5H, TOKEN_TYPE_RV5H, TOKEN_TYPE_RV5H, HASH_ID_SHA1, CR | OTP_LENGTH},
+    {ALG_RV5HSM3, TOKEN_TYPE_RV5HSM3, TOKEN_TYPE_RV5HSM3, HASH_ID_SM3, CR | OTP_LENGTH},
+    {ALG_RV5TH, TOKEN_TYPE_RV5TH, TOKEN_TYPE_RV5TH, HASH_ID_SHA1, TIME | CR | OTP_LENGTH},
+    {ALG_RV5THSM3, TOKEN_TYPE_RV5TH_SM3, TOKEN_TYPE_RV5TH_SM3, HASH_ID_SM3, TIME | CR | OTP_LENGTH},
+    {ALG_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, TOKEN_TYPE_RV5TH_SM3_KDZ, HASH_ID_SM3,
+     TIME | CR | OTP_LENGTH},
 };
 
 const kind_row *find_kind(uint32_t kind)
@@ -55,6 +67,59 @@ const kind_row *find_kind(uint32_t kind)
         if (row.kind == kind)
             return &row;
     return nullptr;
+}
+
+struct suite_hash {
+    const char *suite;
+    uint32_t algid;
+};
+
+// The Suite words of RFC 6030's HOTP and TOTP profiles.
+constexpr suite_hash suite_hashes[] = {
+    {"HMAC-SHA1", HASH_ID_SHA1},
+    {"HMAC-SHA256", HASH_ID_SHA256},
+    {"HMAC-SHA512", HASH_ID_SHA512},
+};
+
+// The hash a suite names, letter case ignored; no suite is SHA-1. false
+// for any other text.
+bool hash_of_suite(const char *suite, uint32_t *algid)
+{
+    if (suite == nullptr || suite[0] == '\0') {
+        *algid = HASH_ID_SHA1;
+        return true;
+    }
+    for (const suite_hash &h : suite_hashes)
+        if (strcasecmp(suite, h.suite) == 0) {
+            *algid = h.algid;
+            return true;
+        }
+    return false;
+}
+
+// Whether the OTPs genotp makes for this otp_len are of a length that
+// check_password takes (a length the stored text cannot keep is refused
+// with the other fields that must stay whole).
+bool verifiable_otp_length(int32_t otp_len)
+{
+    const uint32_t digits = otp_digit_count(static_cast<uint32_t>(otp_len));
+    return digits >= PASSWORD_LEN_MIN && digits <= PASSWORD_LEN_MAX;
+}
+
+// Whether the record's fields are what its kind can use: a cut serial could
+// name another token; codes of another encoding or length, or of another
+// hash than the suite names, are OTPs nobody could log in with. algid is
+// the kind's hash, or the one its suite names.
+bool record_fits(const kind_row &row, const pskc_record *r, uint32_t *algid)
+{
+    *algid = row.algid;
+    if (r->unfit != 0 || r->response_encoding != ENC_DECIMAL)
+        return false; // every kind makes decimal codes
+    if (r->serial != nullptr && std::strlen(r->serial) >= sizeof(pdata::sn))
+        return false;
+    if ((row.groups & OTP_LENGTH) && !verifiable_otp_length(r->otp_len))
+        return false;
+    return !(row.groups & SUITE_HASH) || hash_of_suite(r->cr_suite, algid);
 }
 
 enum { PUK_MODE_TIME = 1, PUK_MODE_CR = 2 };
@@ -106,11 +171,12 @@ int convert_import_record(const pskc_record *r, pdata *rec)
         return VARNOK_E_UNSUPPORTED;
     // A longer secret cut to fit would be another HMAC key: wrong OTPs.
     const std::size_t secret_len = r->secret != nullptr ? std::strlen(r->secret) : 0;
-    if (secret_len > 2 * TOKEN_KEY_MAX)
+    uint32_t algid = 0;
+    if (secret_len > 2 * TOKEN_KEY_MAX || !record_fits(*row, r, &algid))
         return VARNOK_E_UNSUPPORTED;
 
     rec->type = r->mobile == 1 ? row->mobile_type : row->type;
-    rec->algid = row->algid;
+    rec->algid = algid;
     if (row->groups & COUNTER)
         rec->auth_base = r->counter; // OTPs the token already gave stay spent
     if (row->groups & TIME) {
@@ -153,6 +219,12 @@ int convert_import_record(const pskc_record *r, pdata *rec)
         compute_key_check_value(rec->key, static_cast<int>(key_len), rec->key_chk);
     }
     copy_text_field(rec->sn, sizeof rec->sn, r->serial);
+    // A time step or length the text cannot keep would come back as another
+    // token.
+    if (!record_fields_fit(rec)) {
+        secure_wipe(rec, sizeof *rec);
+        return VARNOK_E_UNSUPPORTED;
+    }
 
     // Every field has a bounded width, so the text always fits its area.
     encode_token_record(rec, rec->text_area, sizeof rec->text_area);

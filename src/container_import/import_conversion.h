@@ -9,7 +9,12 @@
 // algorithm kind and writes its text form into rec->text_area under the
 // record-cipher key set now. rec->key then holds the secret in plain.
 // Answers 0, or VARNOK_E_UNSUPPORTED (rec left all zero) for a kind with no
-// token type and for a secret longer than the 64 bytes a record holds.
+// token type, a secret longer than the 64 bytes a record holds, a serial
+// longer than its 32, a record marked unfit, OTPs that are not decimal or
+// whose length the kind's verification refuses (check_password takes 4 to 8
+// characters), and, for HOTP and TOTP, a suite that names no hash
+// (HMAC-SHA1, -SHA256 or -SHA512 in any letter case set algid; none means
+// SHA-1).
 int convert_import_record(const pskc_record *r, pdata *rec);
 
 #endif

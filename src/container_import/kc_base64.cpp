@@ -16,10 +16,11 @@ namespace {
 typedef uint8_t lanes __attribute__((vector_size(16)));
 
 // The sextets of 16 characters (0 for "="), with all ones in fault's lane of
-// any character outside the alphabet. Plain values and key material pass
+// any character outside the alphabet, and of an "=" outside the lanes of
+// pad (the padding at the very end). Plain values and key material pass
 // here, so the mapping is arithmetic on masks, with no branch or table
 // index depending on a character.
-void sextets(const unsigned char in[16], unsigned char out[16], lanes &fault)
+void sextets(const unsigned char in[16], unsigned char out[16], const lanes &pad_at, lanes &fault)
 {
     lanes c;
     std::memcpy(&c, in, 16);
@@ -31,7 +32,7 @@ void sextets(const unsigned char in[16], unsigned char out[16], lanes &fault)
     const lanes pad = (lanes)(c == '=');
     const lanes v = (upper & (c - 'A')) | (lower & (c - ('a' - 26))) | (digit & (c + (52 - '0'))) |
                     (plus & 62) | (slash & 63);
-    fault |= ~(upper | lower | digit | plus | slash | pad);
+    fault |= ~(upper | lower | digit | plus | slash | (pad & pad_at));
     std::memcpy(out, &v, 16);
 }
 
@@ -70,7 +71,13 @@ unsigned char *base64_decode_alloc(const char *text, unsigned len, uint32_t *out
         const unsigned count = len - i < 16 ? len - i : 16;
         std::memset(chunk, 'A', sizeof chunk);
         std::memcpy(chunk, text + i, count);
-        sextets(chunk, values, fault);
+        // The padding lies in the last group, so in the last chunk; an "="
+        // anywhere else would decode as zero bits, giving other bytes.
+        lanes pad_at = {};
+        if (i + count == len)
+            for (unsigned k = count - pad; k < count; k++)
+                pad_at[k] = 0xFF;
+        sextets(chunk, values, pad_at, fault);
         for (unsigned k = 0; k < count; k += 4) {
             const uint32_t group = uint32_t{values[k]} << 18 | uint32_t{values[k + 1]} << 12 |
                                    uint32_t{values[k + 2]} << 6 | values[k + 3];

@@ -11,10 +11,10 @@
 char *base64_encode_alloc(const unsigned char *data, unsigned len);
 
 // Decodes the first len characters of text, which must all be in the
-// alphabet or "=" (len a multiple of 4, not beyond the text's end). One or
-// two "=" at the very end are padding; an "=" elsewhere counts as zero bits.
-// NULL on any fault; otherwise 3 * len / 4 bytes less the padding, their
-// count in *out_len when out_len is not NULL.
+// alphabet (len a multiple of 4, not beyond the text's end) but for one or
+// two "=" of padding at the very end. NULL on any fault, an "=" elsewhere
+// too; otherwise 3 * len / 4 bytes less the padding, their count in
+// *out_len when out_len is not NULL.
 unsigned char *base64_decode_alloc(const char *text, unsigned len, uint32_t *out_len);
 
 // Decodes a text as read from a document: every line (split at "\n") is

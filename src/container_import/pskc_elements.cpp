@@ -67,25 +67,6 @@ int fail(pskc_reader *reader, const xml_element_def *entry, int code)
     return -1;
 }
 
-// Decimal digits only, as an unsigned number; false when empty, not all
-// digits, or above max.
-bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
-{
-    if (text.len == 0)
-        return false;
-    for (std::size_t i = 0; i < text.len; i++)
-        if (text.begin[i] < '0' || text.begin[i] > '9')
-            return false;
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < text.len; i++) {
-        value = value * 10 + static_cast<uint64_t>(text.begin[i] - '0');
-        if (value > max)
-            return false;
-    }
-    *out = value;
-    return true;
-}
-
 bool is_true(const char **attributes, const char *name)
 {
     return is_word(attr_trimmed(attributes, name), "true");
@@ -526,7 +507,8 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     }
     case PSKC_ITERATION_COUNT: {
         uint64_t count = 0;
-        if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count) || count == 0)
+        // 0, like none, means the default count (at the derivation).
+        if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count))
             return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
         protection->iterations = static_cast<uint32_t>(count);
         return 0;

@@ -49,8 +49,8 @@ enum kc_result {
     // a cipher text that is not base64, is empty, or has a length that its
     // cipher cannot produce
     KC_BAD_CIPHER_TEXT = 18,
-    // a plain Secret that is not valid base64, or wrong block padding after
-    // decryption
+    // a plain Secret that is not valid base64, a number value that is not
+    // wholly a decimal of its field, or wrong block padding after decryption
     KC_BAD_PLAIN_VALUE = 19,
     // no output pointer for a value MAC
     KC_NO_MAC_OUTPUT = 20,

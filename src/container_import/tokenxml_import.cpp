@@ -201,6 +201,7 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
     imported->physicaltype = token->physicaltype;
     imported->protection_mode = token->protection_mode;
     imported->seed_cipher = token->seed_cipher;
+    imported->unfit = token->unfit;
     const key_spec *profile = nullptr;
     if (token->spec.specid[0] != '\0')
         profile = find_key_spec(context->specs, token->spec.specid);
@@ -261,6 +262,7 @@ int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *
         rec->cr_suite = dup_string(spec.crsuite);
         rec->sig_suite = dup_string(spec.signsuite);
         rec->ha_suite = dup_string(spec.cvssuite);
+        rec->unfit = token->unfit;
         push_record(records, rec);
     }
     return 0;

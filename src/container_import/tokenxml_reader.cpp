@@ -174,7 +174,10 @@ int start_token(tokenxml_reader *reader, const char **attributes)
         drop_spec(reader);
         return fail(reader, KC_BAD_MAC_ALGORITHM);
     }
+    // A cut serial could name another token, or end inside a character.
     copy_view(reader->token->sn, sizeof reader->token->sn, sn);
+    if (sn.len >= sizeof reader->token->sn)
+        reader->token->unfit = 1;
     copy_view(reader->token->spec.specid, sizeof reader->token->spec.specid,
               attribute(attributes, "specid"));
     reader->token->physicaltype = decimal_i32(physicaltype);
@@ -247,7 +250,8 @@ int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
     case tokenxml_iterationcount: {
         const std::string digits(text.begin, text.len);
         const unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
-        if (!is_decimal_text(digits.c_str()) || n == 0 || n > KC_MAX_ITERATIONS)
+        // 0, like none, means the default count (at the derivation).
+        if (!is_decimal_text(digits.c_str()) || n > KC_MAX_ITERATIONS)
             return fail(reader, KC_NEST_ENCRYPTION_KEY);
         prot.iterations = static_cast<uint32_t>(n);
         break;
@@ -349,12 +353,15 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
         return 0;
     }
     case tokenxml_birth:
-    case tokenxml_death:
-        if (reader->token == nullptr)
+    case tokenxml_death: {
+        tokenxml_token *token = reader->token;
+        if (token == nullptr)
             return KC_NOT_OF_KIND;
-        (id == tokenxml_birth ? reader->token->birth : reader->token->death) =
-            parse_iso8601_utc(text != nullptr ? text : "");
+        const bool death = id == tokenxml_death;
+        if (!record_validity_date(text, death, death ? &token->death : &token->birth))
+            token->unfit = 1;
         return 0;
+    }
     default: break;
     }
     const parameter_field *field = find_parameter(id);

@@ -127,6 +127,9 @@ struct tokenxml_token {
     // Cipher kind named by the seed element whose value the token keeps
     // (a missing or empty cipher word reads as plain).
     int32_t seed_cipher;
+    // 1 when sn was cut or a date could not be read or held
+    // (pskc_record::unfit).
+    uint32_t unfit;
 };
 
 using key_spec_list = std::vector<key_spec *>;

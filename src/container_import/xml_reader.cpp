@@ -827,3 +827,20 @@ int is_decimal_text(const char *text)
             return 0;
     return 1;
 }
+
+bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
+{
+    if (text.len == 0)
+        return false;
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < text.len; i++) {
+        if (text.begin[i] < '0' || text.begin[i] > '9')
+            return false;
+        const auto digit = static_cast<uint64_t>(text.begin[i] - '0');
+        if (digit > max || value > (max - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *out = value;
+    return true;
+}

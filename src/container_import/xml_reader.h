@@ -198,4 +198,8 @@ char *dup_bytes(const char *src, std::size_t len);
 // 1 when text is non-empty and only the digits 0-9, else 0 (NULL too).
 int is_decimal_text(const char *text);
 
+// The digits 0-9 of text (nothing else, at least one) as a number of at
+// most max in *out; false otherwise, *out untouched.
+bool parse_decimal(trimmed text, uint64_t max, uint64_t *out);
+
 #endif

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr uint32_t DEFAULT_OTP_LEN = 6;
-// A death of at most this many seconds (1830 days) is a lifetime.
-constexpr uint32_t MAX_LIFETIME = 158112000;
 constexpr uint32_t LOCK_FOREVER = 0xffffffffu;
 
 } // namespace
@@ -85,7 +83,7 @@ int check_validity_period(pdata *rec, uint32_t now32)
     if (rec->birth != 0 && rec->birth > now32)
         return VARNOK_E_VALIDITY;
     if (rec->death != 0) {
-        if (rec->death <= MAX_LIFETIME)
+        if (rec->death <= DEATH_LIFETIME_MAX)
             rec->death = rec->birth + rec->death;
         if (rec->death < now32)
             return VARNOK_E_VALIDITY;

@@ -450,8 +450,9 @@ bool key_field_consistent(const uint8_t *key, uint32_t len, const uint8_t *check
     return kept == 0 || key_check_matches(key, static_cast<int>(kept), check);
 }
 
-// Every field the text keeps whole holds a value its stored bytes can carry.
-bool whole_fields_fit(const pdata *rec)
+} // namespace
+
+bool record_fields_fit(const pdata *rec)
 {
     for (const field_run &r : current_layout)
         for (int i = 0; i < r.count; i++) {
@@ -462,8 +463,6 @@ bool whole_fields_fit(const pdata *rec)
     return true;
 }
 
-} // namespace
-
 extern "C" int encode_pdata(pdata *rec)
 {
     if (rec == nullptr)
@@ -473,7 +472,7 @@ extern "C" int encode_pdata(pdata *rec)
     if (!key_field_consistent(rec->key, rec->key_len, rec->key_chk) ||
         !key_field_consistent(rec->k2, rec->k2_len, rec->k2_chk))
         return VARNOK_E_KEY;
-    if (!whole_fields_fit(rec))
+    if (!record_fields_fit(rec))
         return VARNOK_E_RECORD;
     return encode_token_record(rec, rec->text_area, VARNOK_TEXT_AREA_SIZE);
 }

@@ -14,6 +14,11 @@
 // when the text does not fit (then nothing is written), else 0.
 int encode_token_record(pdata *rec, char *text, int capacity);
 
+// Whether every field that the text keeps whole (type, otp_len, algid, the
+// states, upresp_len, st_new, x) holds a value its stored bytes can carry;
+// cut, it would come back as another token.
+bool record_fields_fit(const pdata *rec);
+
 // Rebuilds the fixed part of rec from a text form, reading at most the 1025
 // bytes of a text area.  Answers 0; 1 for a NULL, empty, over-long,
 // malformed or damaged text; 14 when a key's check value does not match the

@@ -58,6 +58,10 @@ inline bool usable_key_length(uint32_t len)
     return len >= 1 && len <= TOKEN_KEY_MAX;
 }
 
+// A death of at most this many seconds (1830 days) is a lifetime counted
+// from birth, not a date.
+constexpr uint32_t DEATH_LIFETIME_MAX = 158112000;
+
 // max_repeat of a token whose failures are never counted.
 constexpr uint32_t MAX_REPEAT_NEVER_COUNT = 0xffff;
 

@@ -241,6 +241,77 @@ TEST(ImportApi, TokenxmlKindsWithoutTokenType)
     EXPECT_EQ(login(text, "254676"), 0);                 // counter 5
 }
 
+// One-line edits of hotp-counter5 (RFC 6030 HOTP, RFC 4226 secret, at
+// counter 5), of RFC 6030 figure 7, of tokenxml/pbe.xml and of
+// tokenxml-kinds (its HOTP token at counter 5, record 0): every field is
+// imported as the container gives it, or its record is refused.
+struct field_case {
+    const char *fixture; // under import/
+    std::string key;
+    int answer; // of read_pskc_rec for record 0
+    uint32_t algid = 0;
+    uint32_t birth = 0, death = 0;
+    const char *otp = nullptr; // the token's next OTP
+    varnok_time_t now = 0;
+    int login = 0; // check_password of otp at now
+};
+
+// HMAC-SHA256 and -SHA512 HOTP values of counter 5 from Python's hmac;
+// 999999999 is 2001-09-09T01:46:39Z, from Python's datetime.
+const field_case field_cases[] = {
+    {"suite-sha256.pskcxml", "", 0, 1, 0, 0, "697997", 1000000000, 0},
+    {"suite-sha512.pskcxml", "", 0, 2, 0, 0, "848329", 1000000000, 0},
+    {"suite-md5.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"response-hexadecimal.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"response-length-9.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"response-length-3.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"serial-33.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"tokenxml-serial-33.xml", "", VARNOK_E_UNSUPPORTED},
+    {"expiry-offset.pskcxml", "", 0, 0, 0, 999999999, "254676", 999999999, 0},
+    {"expiry-offset.pskcxml", "", 0, 0, 0, 999999999, "254676", 1000000000, VARNOK_E_VALIDITY},
+    {"expiry-fraction-no-zone.pskcxml", "", 0, 0, 0, 999999999, "254676", 1000000000,
+     VARNOK_E_VALIDITY},
+    {"tokenxml-death-offset.xml", "", 0, 0, 0, 999999999, "254676", 1000000000, VARNOK_E_VALIDITY},
+    {"expiry-unreadable.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"expiry-1971.pskcxml", "", VARNOK_E_UNSUPPORTED},                // would be read as a lifetime
+    {"expiry-2200.pskcxml", "", 0, 0, 0, 0, "254676", 1000000000, 0}, // after the record's end
+    {"start-2200.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"start-1969.pskcxml", "", 0, 0, 0, 0, "254676", 1000000000, 0},
+    {"tokenxml-birth-blank.xml", "", VARNOK_E_UNSUPPORTED},
+    // IterationCount 0 is the default 1000, which both containers use.
+    {"figure7-iterations-0.pskcxml", rfc_dir + "/My Password 1", 0, 0, 0, 0, "84755224", 1000000000,
+     0},
+    {"tokenxml-iterations-0.xml", tokenxml_dir + "/pbe.password", 0, 0, 1577836800, 4294967295u,
+     "755224", 1700000000, 0},
+};
+
+TEST(ImportApi, FieldsAreImportedAsGivenOrTheRecordIsRefused)
+{
+    for (const field_case &c : field_cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " at " + std::to_string(c.now));
+        imported imp(own_dir + "/" + c.fixture, c.key);
+        EXPECT_EQ(imp.rc, 0);
+        if (imp.rc != 0)
+            continue;
+        pdata rec;
+        std::memset(&rec, 0x5A, sizeof rec);
+        const int answer = read_pskc_rec(imp.handle, &rec, 0);
+        EXPECT_EQ(answer, c.answer);
+        if (answer != 0) {
+            const pdata zero{};
+            EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0);
+            continue;
+        }
+        ASSERT_TRUE(load_enabled(rec.text_area, rec));
+        EXPECT_EQ(rec.algid, c.algid);
+        EXPECT_EQ(rec.birth, c.birth);
+        EXPECT_EQ(rec.death, c.death);
+        ASSERT_EQ(encode_pdata(&rec), 0);
+        std::string text = rec.text_area;
+        EXPECT_EQ(login(text, c.otp, c.now), c.login);
+    }
+}
+
 TEST(ImportApi, IndexKindAndArguments)
 {
     imported imp(own_dir + "/draft-hotp.pskcxml");
@@ -318,6 +389,13 @@ const refusal_case refusal_cases[] = {
     {"tokenxml wrong password", tokenxml_dir + "/pbe.xml", own_dir + "/wrong-password"},
     {"tokenxml private key of another certificate", tokenxml_dir + "/rsa.xml",
      keys_dir + "/other-rsa-key.pem"},
+    // Plain values that are not wholly a number of their field, or not
+    // well-formed base64.
+    {"negative Counter", own_dir + "/counter-negative.pskcxml", ""},
+    {"Counter with letters after the digits", own_dir + "/counter-trailing-letters.pskcxml", ""},
+    {"Counter above 64 bits", own_dir + "/counter-above-64-bits.pskcxml", ""},
+    {"TimeInterval above 32 bits", own_dir + "/totp-interval-above-32-bits.pskcxml", ""},
+    {"Secret with an inner base64 pad", own_dir + "/secret-inner-pad.pskcxml", ""},
 };
 
 TEST(ImportApi, RefusedContainersLeaveNothing)

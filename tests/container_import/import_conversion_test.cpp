@@ -22,6 +22,7 @@ protected:
 char hotp_secret[] = "3132333435363738393031323334353637383930"; // "12345678901234567890"
 char serial[] = "SN-1";
 char cr_suite[] = "OCRA-1:HOTP-SHA1-6:QN08";
+char hmac_suite[] = "HMAC-SHA256"; // the Suite of an RFC 6030 HOTP or TOTP key
 char sig_suite[] = "OCRA-1:HOTP-SHA1-8:QA40";
 char ha_suite[] = "OCRA-1:HOTP-SHA1-6:QN06";
 
@@ -56,7 +57,7 @@ pskc_record base_record(uint32_t kind, uint32_t mobile = 0)
     r.row_start = 'A';
     r.col_start = '1';
     r.ha_len = 6;
-    r.cr_suite = cr_suite;
+    r.cr_suite = kind == ALG_HOTP || kind == ALG_TOTP ? hmac_suite : cr_suite;
     r.sig_suite = sig_suite;
     r.ha_suite = ha_suite;
     return r;
@@ -84,11 +85,12 @@ struct kind_case {
 // server-1 one-time update 0x38 with response length 7, counter window 32
 // (the low word of MaxCounter). Cards: x = 50 codes, first index = the low
 // word of the counter, 5; matrix 10 columns x 8 rows, first labels 'A' '1'.
+// HOTP and TOTP take their hash from the suite: SHA-256.
 const kind_case kind_cases[] = {
-    {1, 0, 0, 0, 0, 0, 0, 0x100000005ULL, 0, 0, 0, 0, 0, false},
-    {1, 1, 7, 0, 0, 0, 0, 0x100000005ULL, 0, 0, 0, 0, 0, false},
-    {2, 0, 1, 0, 1000, 30, -2, 0, 0, 0, 0, 0, 0, false},
-    {2, 1, 8, 0, 1000, 30, -2, 0, 0, 0, 0, 0, 0, false},
+    {1, 0, 0, 1, 0, 0, 0, 0x100000005ULL, 0, 0, 0, 0, 0, false},
+    {1, 1, 7, 1, 0, 0, 0, 0x100000005ULL, 0, 0, 0, 0, 0, false},
+    {2, 0, 1, 1, 1000, 30, -2, 0, 0, 0, 0, 0, 0, false},
+    {2, 1, 8, 1, 1000, 30, -2, 0, 0, 0, 0, 0, 0, false},
     {64, 0, 2, 0, 1000, 30, -2, 0, 0x163C, 0x2800, 0x38, 7, 32, true},
     {64, 1, 9, 0, 1000, 30, -2, 0, 0x163C, 0x2800, 0x38, 7, 32, true},
     {65, 0, 6, 66, 1000, 30, -2, 0, 0, 0, 0, 0, 0, false},
@@ -263,7 +265,7 @@ TEST_F(ImportConversion, MatrixCardGeometry)
 
 TEST_F(ImportConversion, TextsAndKeysAtTheirLimits)
 {
-    const std::string serial40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    const std::string serial32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
     const std::string suite70(70, 'Q');
     std::string key64, key65;
     for (int i = 0; i < 65; i++) {
@@ -274,12 +276,12 @@ TEST_F(ImportConversion, TextsAndKeysAtTheirLimits)
     key65 = key64 + key65;
 
     pskc_record r = base_record(ALG_RV5);
-    r.serial = const_cast<char *>(serial40.c_str());
+    r.serial = const_cast<char *>(serial32.c_str());
     r.cr_suite = const_cast<char *>(suite70.c_str());
     r.secret = const_cast<char *>(key64.c_str());
     pdata rec;
     ASSERT_EQ(convert_import_record(&r, &rec), 0);
-    EXPECT_EQ(std::string(rec.sn), serial40.substr(0, 32));
+    EXPECT_EQ(std::string(rec.sn), serial32);
     EXPECT_EQ(std::string(rec.cr_suite), suite70.substr(0, 64));
     ASSERT_EQ(rec.key_len, 64u);
     for (int i = 0; i < 64; i++)
@@ -300,6 +302,196 @@ TEST_F(ImportConversion, TextsAndKeysAtTheirLimits)
     EXPECT_EQ(rec.key_len, 0u);
     EXPECT_EQ(rec.key_chk[0] | rec.key_chk[1], 0);
     EXPECT_NE(rec.text_area[0], '\0');
+}
+
+// What each case is refused for, the record it leaves: all zero.
+void expect_refused(const pskc_record &r, const std::string &what)
+{
+    const pdata zero{};
+    pdata rec;
+    std::memset(&rec, 0x5A, sizeof rec);
+    EXPECT_EQ(convert_import_record(&r, &rec), VARNOK_E_UNSUPPORTED) << what;
+    EXPECT_EQ(std::memcmp(&rec, &zero, sizeof rec), 0) << what;
+}
+
+// A serial cut to the 32 bytes of sn could name another token of the same
+// container, or end inside a UTF-8 character.
+TEST_F(ImportConversion, SerialsLongerThanTheRecordKeeps)
+{
+    struct serial_case {
+        std::string serial;
+        bool fits;
+    } cases[] = {
+        {std::string(32, 'S'), true},
+        {std::string(31, 'S') + "\xC3\xA9", false}, // e-acute across the cut
+        {std::string(33, 'S'), false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd", false},
+    };
+    for (const serial_case &c : cases) {
+        pskc_record r = base_record(ALG_TOTP);
+        r.serial = const_cast<char *>(c.serial.c_str());
+        if (!c.fits) {
+            expect_refused(r, c.serial);
+            continue;
+        }
+        pdata rec;
+        ASSERT_EQ(convert_import_record(&r, &rec), 0);
+        EXPECT_EQ(std::string(rec.sn), c.serial);
+    }
+}
+
+// RFC 6030's HOTP and TOTP profiles name the HMAC in the Suite; the other
+// kinds' suites are challenge-response suites and leave their hash alone.
+TEST_F(ImportConversion, SuiteNamesTheHashOfHotpAndTotp)
+{
+    struct suite_case {
+        uint32_t kind;
+        const char *suite;
+        int answer;
+        uint32_t algid;
+    } cases[] = {
+        {ALG_HOTP, nullptr, 0, 0},
+        {ALG_HOTP, "", 0, 0},
+        {ALG_HOTP, "HMAC-SHA1", 0, 0},
+        {ALG_HOTP, "HMAC-SHA256", 0, 1},
+        {ALG_HOTP, "hmac-sha512", 0, 2},
+        {ALG_TOTP, "Hmac-Sha256", 0, 1},
+        {ALG_TOTP, "HMAC-SHA512", 0, 2},
+        {ALG_HOTP, "HMAC-SHA384", VARNOK_E_UNSUPPORTED, 0},
+        {ALG_HOTP, "HMAC-SHA-256", VARNOK_E_UNSUPPORTED, 0},
+        {ALG_TOTP, "SHA256", VARNOK_E_UNSUPPORTED, 0},
+        {ALG_TOTP, "HMAC-SHA1 HMAC-SHA256", VARNOK_E_UNSUPPORTED, 0},
+        {ALG_TOTP, "OCRA-1:HOTP-SHA1-6:QN08", VARNOK_E_UNSUPPORTED, 0},
+        {ALG_RV5, "HMAC-SHA256", 0, 0},
+        {ALG_TOTP_SM3, "HMAC-SHA256", 0, 66},
+        {ALG_SMSOTP, "HMAC-MD5", 0, 0},
+    };
+    for (const suite_case &c : cases) {
+        const std::string what =
+            std::to_string(c.kind) + " " + (c.suite != nullptr ? c.suite : "(none)");
+        pskc_record r = base_record(c.kind);
+        r.cr_suite = const_cast<char *>(c.suite);
+        if (c.answer != 0) {
+            expect_refused(r, what);
+            continue;
+        }
+        pdata rec;
+        ASSERT_EQ(convert_import_record(&r, &rec), 0) << what;
+        EXPECT_EQ(rec.algid, c.algid) << what;
+    }
+}
+
+// Every kind makes decimal codes; a container that says otherwise describes
+// a token whose codes the engine never makes.
+TEST_F(ImportConversion, OnlyDecimalResponses)
+{
+    for (uint32_t kind : {ALG_HOTP, ALG_TOTP, ALG_RV5, ALG_SMSOTP, ALG_MATRIXCARD, ALG_HACARD}) {
+        for (uint32_t encoding :
+             {ENC_DECIMAL, ENC_HEXADECIMAL, ENC_ALPHANUMERIC, ENC_BASE64, ENC_BINARY, ENC_ALPHA}) {
+            const std::string what = std::to_string(kind) + " " + std::to_string(encoding);
+            pskc_record r = base_record(kind);
+            r.response_encoding = encoding;
+            if (encoding != ENC_DECIMAL) {
+                expect_refused(r, what);
+                continue;
+            }
+            pdata rec;
+            EXPECT_EQ(convert_import_record(&r, &rec), 0) << what;
+        }
+    }
+}
+
+// The import takes a length exactly when the engine verifies the codes it
+// makes for it once the record is stored: genotp and check_password on the
+// stored text decide, and the import must agree with them.
+TEST_F(ImportConversion, OtpLengthsTheEngineVerifies)
+{
+    struct length_case {
+        int32_t otp_len;
+        bool verifies;
+    } cases[] = {
+        {0, true},    {1, false},   {3, false},  {4, true},     {6, true},
+        {8, true},    {9, false},   {10, false}, {11, true},    {255, true},
+        {260, false}, {265, false}, {-1, false}, {-247, false},
+    };
+    for (uint32_t kind : {ALG_HOTP, ALG_TOTP, ALG_RV5H, ALG_NORMALCARD}) {
+        for (const length_case &c : cases) {
+            const std::string what = std::to_string(kind) + " " + std::to_string(c.otp_len);
+            pskc_record r = base_record(kind);
+            r.otp_len = 6;
+            r.update_mode = 0; // no key update under way: the plain key
+            pdata rec;
+            ASSERT_EQ(convert_import_record(&r, &rec), 0) << what;
+            // The same token with the length under test, stored and loaded.
+            rec.otp_len = static_cast<uint32_t>(c.otp_len);
+            // A length its 8 stored bits cannot keep is refused by the
+            // encoder, and so by the import.
+            const bool storable = rec.otp_len <= 0xFF;
+            ASSERT_EQ(encode_pdata(&rec), storable ? 0 : 1) << what;
+            r.otp_len = c.otp_len;
+            if (!storable) {
+                EXPECT_FALSE(c.verifies) << what;
+                expect_refused(r, what);
+                continue;
+            }
+            ASSERT_EQ(decode_pdata(&rec), 0) << what;
+            ASSERT_EQ(set_user_login(&rec, "alice"), 0);
+            ASSERT_EQ(enable_token(&rec), 0);
+            char otp[16] = {0};
+            const varnok_time_t now = 1400000000;
+            ASSERT_EQ(genotp(now, &rec, otp), 0) << what;
+            EXPECT_EQ(check_password(now, &rec, otp, nullptr),
+                      c.verifies ? 0 : VARNOK_E_PASSWORD_LENGTH)
+                << what;
+
+            r.otp_len = c.otp_len;
+            if (c.verifies)
+                EXPECT_EQ(convert_import_record(&r, &rec), 0) << what;
+            else
+                expect_refused(r, what);
+        }
+    }
+    // A matrix card's otp_len is the digits of one cell, not a code length.
+    for (int32_t cell : {1, 3, 9}) {
+        pskc_record r = base_record(ALG_MATRIXCARD);
+        r.otp_len = cell;
+        pdata rec;
+        EXPECT_EQ(convert_import_record(&r, &rec), 0) << cell;
+    }
+}
+
+// Fields the import could not keep as the container gave them.
+// A time step, card size or HA length the record's text cannot keep whole
+// would come back as another token (65566 seconds as 30): refused.
+TEST_F(ImportConversion, ValuesTheTextCannotKeepAreRefused)
+{
+    struct width_case {
+        const char *what;
+        uint32_t kind;
+        void (*set)(pskc_record &, int32_t);
+        int32_t largest; // the largest value the text keeps
+    } cases[] = {
+        {"TOTP time step", ALG_TOTP, [](pskc_record &r, int32_t v) { r.time_interval = v; }, 65535},
+        {"card size", ALG_NORMALCARD, [](pskc_record &r, int32_t v) { r.number = v; }, 65535},
+        {"HA length", ALG_HACARD, [](pskc_record &r, int32_t v) { r.ha_len = v; }, 255},
+    };
+    for (const width_case &c : cases) {
+        pskc_record r = base_record(c.kind);
+        c.set(r, c.largest);
+        pdata rec;
+        EXPECT_EQ(convert_import_record(&r, &rec), 0) << c.what;
+        c.set(r, c.largest + 1);
+        expect_refused(r, c.what);
+    }
+}
+
+TEST_F(ImportConversion, UnfitRecordsConvertToNothing)
+{
+    for (uint32_t kind : {ALG_HOTP, ALG_RV5, ALG_MATRIXCARD}) {
+        pskc_record r = base_record(kind);
+        r.unfit = 1;
+        expect_refused(r, std::to_string(kind));
+    }
 }
 
 TEST_F(ImportConversion, KindsWithoutTokenTypeLeaveTheRecordZero)

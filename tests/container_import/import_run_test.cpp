@@ -245,6 +245,70 @@ TEST(ImportRun, KeyPropertiesAndExtensionValues)
     EXPECT_EQ(rec.key_len, 0u);
 }
 
+// A plain number is read only when it is wholly a decimal of its field's
+// range (an optional sign, digits, the element's blanks trimmed); anything
+// else is a value that does not decode and stops the run.
+TEST(ImportRun, PlainNumbersWhollyDecimalInTheirRange)
+{
+    struct number_case {
+        const char *element;
+        const char *text;
+        bool decodes;
+        uint64_t pskc_record::*u64 = nullptr;
+        int32_t pskc_record::*i32 = nullptr;
+        int64_t value = 0;
+    } cases[] = {
+        {"Counter", "0", true, &pskc_record::counter, nullptr, 0},
+        {"Counter", "+5", true, &pskc_record::counter, nullptr, 5},
+        {"Counter", " 007 ", true, &pskc_record::counter, nullptr, 7},
+        {"MaxCounter", "18446744073709551615", true, &pskc_record::max_counter, nullptr, -1},
+        {"Counter", "18446744073709551616", false},
+        {"Counter", "99999999999999999999", false},
+        {"Counter", "-1", false},
+        {"Counter", "-0", false},
+        {"Counter", "12abc", false},
+        {"Counter", "1 2", false},
+        {"Counter", "0x10", false},
+        {"Counter", "1e3", false},
+        {"Counter", "+", false},
+        {"TimeDrift", "-2147483648", true, nullptr, &pskc_record::time_drift, -2147483648LL},
+        {"TimeDrift", "2147483647", true, nullptr, &pskc_record::time_drift, 2147483647},
+        {"TimeDrift", "-0", true, nullptr, &pskc_record::time_drift, 0},
+        {"TimeInterval", "+30", true, nullptr, &pskc_record::time_interval, 30},
+        {"TimeInterval", "2147483648", false},
+        {"TimeInterval", "4294967326", false}, // would wrap to 30
+        {"TimeDrift", "-2147483649", false},
+        {"TimeDrift", "--1", false},
+        {"PUKLen", "6.0", false},
+        {"Number", "\xD9\xA3", false}, // an Arabic-Indic digit
+    };
+    ScratchDir dir;
+    for (const number_case &c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " \"" + c.text + "\"");
+        const std::string doc =
+            std::string("<?xml version=\"1.0\"?>\n<KeyContainer Version=\"1.0\" "
+                        "xmlns=\"urn:ietf:params:xml:ns:keyprov:pskc:1.0\">\n"
+                        "<Device><Key KeyId=\"N\" "
+                        "KeyAlgorithm=\"urn:ietf:params:xml:ns:keyprov:pskc#hotp\"><Data><") +
+            c.element + "><PlainValue>" + c.text + "</PlainValue></" + c.element +
+            "></Data></Key></Device>\n</KeyContainer>\n";
+        records out;
+        const int rc = read_plain(dir.write("number.pskcxml", doc), out);
+        if (!c.decodes) {
+            EXPECT_EQ(rc, KC_BAD_PLAIN_VALUE);
+            EXPECT_TRUE(out.list->empty());
+            continue;
+        }
+        ASSERT_EQ(rc, KC_OK);
+        ASSERT_EQ(out.list->size(), 1u);
+        const pskc_record &r = *(*out.list)[0];
+        if (c.u64 != nullptr)
+            EXPECT_EQ(r.*c.u64, static_cast<uint64_t>(c.value));
+        else
+            EXPECT_EQ(r.*c.i32, static_cast<int32_t>(c.value));
+    }
+}
+
 // A failing package stops the run; what was appended before stays for the
 // caller, and import_key_file does not turn to tokenxml for it.
 TEST(ImportRun, FailureStopsTheRun)

@@ -48,6 +48,14 @@ TEST(StrictBase64, DecodeAlloc)
         {"Zm9vYmE=", "666f6f6261"},
         {"Zm9vYmFy", "666f6f626172"},
         {"+/+/", "fbffbf"},
+        // "=" only as one or two characters of padding at the very end
+        {"Zg=A", "NULL"},
+        {"Z===", "NULL"},
+        {"====", "NULL"},
+        {"Zg==Zm9v", "NULL"},
+        {"Zm9v=m9v", "NULL"},
+        {"Zm9vYmFyYmF6cXV4Zm9=YmFy", "NULL"}, // in the second chunk of 16
+        {"Zm9vYmFyYmF6cXV4Zm9vYg==", "666f6f62617262617a717578666f6f62"},
         // the length must be whole groups
         {"Zg=", "NULL"},
         {"Zm9vY", "NULL"},

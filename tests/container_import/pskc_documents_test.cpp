@@ -485,7 +485,7 @@ const DocumentCase kDocuments[] = {
     {"iteration count above the cap", false, iterations("10000001"), KC_NEST_ENCRYPTION_KEY},
     {"iteration count far above a 32-bit int", false, iterations("99999999999999999999"),
      KC_NEST_ENCRYPTION_KEY},
-    {"iteration count 0", false, iterations("0"), KC_NEST_ENCRYPTION_KEY},
+    {"iteration count 0: the default count", false, iterations("0"), KC_OK},
     {"iteration count negative", false, iterations("-1000"), KC_NEST_ENCRYPTION_KEY},
     {"iteration count not a number", false, iterations("many"), KC_NEST_ENCRYPTION_KEY},
     {"iteration count empty", false, iterations(""), KC_NEST_ENCRYPTION_KEY},

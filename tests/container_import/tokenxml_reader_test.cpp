@@ -142,35 +142,44 @@ TEST(TokenxmlReader, SmsLifetimeIsTheTimeStep)
     }
 }
 
+// A date the record cannot hold marks the record unfit (read_pskc_rec
+// refuses it); the token is read all the same.
 TEST(TokenxmlReader, ValidityDates)
 {
     struct Case {
-        const char *text;
-        uint32_t seconds;
+        const char *birth;
+        const char *death;
+        uint32_t birth_seconds;
+        uint32_t death_seconds;
+        uint32_t unfit;
     };
     const Case cases[] = {
-        {"2020-01-01T00:00:00Z", 1577836800u},
-        {"2038-01-19T03:14:08Z", 2147483648u},
-        {"2039-01-01T00:00:00Z", 2177452800u},
-        {"2106-02-07T06:28:15Z", 4294967295u}, // the last second a u32 holds
-        {"2106-02-07T06:28:16Z", 0},
-        {" 2020-01-01T00:00:00Z", 0}, // dates are not trimmed
-        {"2020-01-01", 0},
-        {"", 0},
+        {"2020-01-01T00:00:00Z", "2020-01-01T00:00:00Z", 1577836800u, 1577836800u, 0},
+        {"2038-01-19T03:14:08Z", "2039-01-01T00:00:00Z", 2147483648u, 2177452800u, 0},
+        // the last second a u32 holds
+        {"2106-02-07T06:28:15Z", "2106-02-07T06:28:15Z", 4294967295u, 4294967295u, 0},
+        {"2020-01-01T02:00:00+02:00", "2020-01-01T00:00:00.5", 1577836800u, 1577836800u, 0},
+        {"", "2106-02-07T06:28:16Z", 0, 0, 0}, // an end after the last second: none
+        {"2106-02-07T06:28:16Z", "", 0, 0, 1},
+        {"", "1971-01-01T00:00:00Z", 0, 0, 1},  // an end that would read as a lifetime
+        {" 2020-01-01T00:00:00Z", "", 0, 0, 1}, // dates are not trimmed
+        {"", "2020-01-01", 0, 0, 1},
+        {"", "", 0, 0, 0},
     };
     for (const Case &c : cases) {
         scratch_dir dir;
         const std::string inner =
-            std::string("<birth>") + c.text + "</birth><death>" + c.text + "</death>";
+            std::string("<birth>") + c.birth + "</birth><death>" + c.death + "</death>";
         const std::string path = dir.write(
             "c.xml",
             tokenxml_document(in_tokenlist(plain_token("T1", "physicaltype=\"0\"", inner))));
         tokenxml_read r;
         read_tokenxml(r, path);
-        ASSERT_EQ(r.code, 0) << c.text;
+        ASSERT_EQ(r.code, 0) << c.birth << " " << c.death;
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].birth, c.seconds) << c.text;
-        EXPECT_EQ(r[0].death, c.seconds) << c.text;
+        EXPECT_EQ(r[0].birth, c.birth_seconds) << c.birth;
+        EXPECT_EQ(r[0].death, c.death_seconds) << c.death;
+        EXPECT_EQ(r[0].unfit, c.unfit) << c.birth << " " << c.death;
     }
 }
 
@@ -264,10 +273,6 @@ TEST(TokenxmlReader, RefusedDocuments)
          tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><salt/></encryptionkey>"), 34},
         {"empty cert",
          tokenxml_document("<encryptionkey cipher=\"rsa-1_5\"><cert/></encryptionkey>"), 34},
-        {"iteration count 0",
-         tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>0</iterationcount>"
-                           "</encryptionkey>"),
-         34},
         {"negative iteration count",
          tokenxml_document(
              "<encryptionkey cipher=\"aes128-cbc\"><iterationcount>-1</iterationcount>"
@@ -312,6 +317,10 @@ TEST(TokenxmlReader, AcceptedOddities)
          "<tokenxml xmlns=\"urn:x\" version=\"1\">" + in_tokenlist(token) + "</tokenxml>", 0},
         {"an empty version", "<tokenxml version=\"\">" + in_tokenlist(token) + "</tokenxml>", 1},
         {"no tokens", tokenxml_document(""), 0},
+        {"iteration count 0: the default count",
+         tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>0</iterationcount>"
+                           "</encryptionkey>"),
+         0},
     };
     for (const Case &c : cases) {
         scratch_dir dir;
@@ -372,6 +381,7 @@ TEST(TokenxmlReader, LongNamesAreCut)
     ASSERT_EQ(r.code, 0);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(std::string(r[0].serial), sn.substr(0, 32));
+    EXPECT_EQ(r[0].unfit, 1u);          // a cut serial is no serial to import under
     EXPECT_EQ(r[0].algorithm_kind, 2u); // both ids keep their first 32 characters
 }
 
