@@ -27,11 +27,6 @@
 
 namespace {
 
-int failing_source(unsigned char *, int)
-{
-    return 0;
-}
-
 // Puts a failing random source in place for one scope.
 struct FailingRandom {
     kc_random_fn previous = kc_set_random_source(failing_source);

@@ -148,11 +148,6 @@ TEST(PasswordKey, Pbkdf2Derivations)
     EXPECT_STREQ(q->password, "qw");
 }
 
-int failing_source(unsigned char *, int)
-{
-    return 0;
-}
-
 TEST(PasswordKey, RandomSaltWhenTheDocumentHasNone)
 {
     ScratchDir dir;
