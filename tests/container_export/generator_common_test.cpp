@@ -1,16 +1,19 @@
-// Rules the generators and writers share: the names of generated key files,
-// the container versions that can be written, the UTC time text of written
+// Rules the generators and writers share: the names of generated key files
+// and of the key a container names, the container versions that can be
+// written, the plain bytes of a secret, the UTC time text of written
 // containers and the value-MAC key of a protected container.
 #include "container_export/generator_common.h"
 #include "container_import/kc_model.h"
 #include "container_import/result_codes.h"
 
+#include "hex_text.h"
 #include "pskc_output_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -98,6 +101,54 @@ TEST(PskcWriter, VersionsThatCanBeWritten)
     };
     for (const auto &c : cases)
         EXPECT_EQ(check_pskc_version(c.text), c.result) << (c.text ? c.text : "(null)");
+}
+
+TEST(GeneratorCommon, ProtectionKeyName)
+{
+    const struct {
+        int mode;
+        const char *container, *key_path, *name;
+    } cases[] = {
+        {PROTECT_PSK, "/srv/tokens.xml", nullptr, "tokens_KEY.bin"},
+        {PROTECT_PASSWORD, "/srv/tokens.xml", "", "tokens_KEY.bin"},
+        {PROTECT_PSK, "/srv/tokens.xml", "/keys/batch.key", "batch.key"},
+        {PROTECT_PASSWORD, "tokens.xml", "rel/pw.txt", "pw.txt"},
+        {PROTECT_PSK, "tokens.xml", "keys\\batch.key", "batch.key"},
+        // no key file under the other modes
+        {PROTECT_NONE, "/srv/tokens.xml", "/keys/batch.key", ""},
+        {PROTECT_PUBLIC_KEY, "/srv/tokens.xml", "/keys/cert.pem", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(protection_key_name(c.mode, c.container, c.key_path), c.name)
+            << c.mode << " " << (c.key_path ? c.key_path : "(null)");
+}
+
+TEST(GeneratorCommon, PlainSecretFromHex)
+{
+    const struct {
+        const char *text;
+        const char *hex; // nullptr: refused
+    } cases[] = {
+        {"00ff", "00ff"},
+        {"ABcd", "abcd"},
+        // an odd last digit is a byte of its own
+        {"abc", "ab0c"},
+        {"a", "0a"},
+        {"", nullptr},
+        {nullptr, nullptr},
+        {"0g", nullptr},
+        {"12 34", nullptr},
+        {"0x12", nullptr},
+        {"12\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        plain_secret secret;
+        ASSERT_TRUE(secret.from_hex("0102"));
+        EXPECT_EQ(secret.from_hex(c.text), c.hex != nullptr) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(to_hex(secret.data(), static_cast<std::size_t>(secret.len())),
+                  c.hex != nullptr ? c.hex : "")
+            << (c.text ? c.text : "(null)");
+    }
 }
 
 } // namespace
