@@ -8,6 +8,7 @@
 #include "container_import/pskc_values.h"
 #include "container_import/result_codes.h"
 
+#include "golden_text.h"
 #include "pskc_output_checks.h"
 #include "scratch_dir.h"
 
@@ -189,21 +190,39 @@ std::string render(key_container *kc, const ScratchDir &dir, int *rc)
 
 } // namespace
 
-// The template as the format defines it, plus exactly the lines that write
-// a device's Model and leave out empty Policy dates.
+// The template as the writer holds it, byte for byte; an intended change
+// rewrites the golden copy: VARNOK_UPDATE_GOLDEN=1 build/tests/pskc_template_test
 TEST(PskcTemplate, TemplateTextIsPinned)
 {
-    const std::size_t defined = 4298;
-    const std::size_t model_line =
-        std::strlen("([#IF .$model!=%BLANK])             <Model>([.$model])</Model>\n") +
-        std::strlen("([#ENDIF])");
-    const std::size_t policy_conditions =
-        std::strlen("([#IF OR(.$tk_birth!=%BLANK, .$tk_death!=%BLANK)])") +
-        std::strlen("([#IF .$tk_birth!=%BLANK])") +
-        std::strlen("([#ENDIF])([#IF .$tk_death!=%BLANK])") + std::strlen("([#ENDIF])") +
-        std::strlen("([#ENDIF])");
+    const std::string golden = std::string(VARNOK_TESTDATA_DIR) + "/export/rfc6030_template.txt";
     const std::string text = pskc_template_text;
-    EXPECT_EQ(text.size(), defined + model_line + policy_conditions);
+    EXPECT_TRUE(matches_golden(golden, text));
+
+    // Without the pieces that write a device's Model and leave out empty
+    // Policy dates, the golden copy is the 4298-byte template the format
+    // defines, whose SHA-256 tests/support/tools/rfc6030_template_lines.py
+    // computed from the format's line table. A piece added on purpose is
+    // listed here.
+    std::string bare = golden_text(golden);
+    const struct {
+        const char *piece;
+        const char *before; // what follows it
+    } added[] = {
+        {"([#IF .$model!=%BLANK])             <Model>([.$model])</Model>\n([#ENDIF])",
+         "        </DeviceInfo>"},
+        {"([#IF OR(.$tk_birth!=%BLANK, .$tk_death!=%BLANK)])", "            <Policy>"},
+        {"([#IF .$tk_birth!=%BLANK])", "                <StartDate>"},
+        {"([#ENDIF])([#IF .$tk_death!=%BLANK])", "                <ExpiryDate>"},
+        {"([#ENDIF])", "            </Policy>"},
+        {"([#ENDIF])", "        </Key>"},
+    };
+    for (const auto &a : added) {
+        const std::size_t at = bare.find(std::string(a.piece) + a.before);
+        ASSERT_NE(at, std::string::npos) << a.piece << a.before;
+        bare.erase(at, std::strlen(a.piece));
+    }
+    EXPECT_EQ(bare.size(), 4298u);
+    EXPECT_EQ(sha256_hex(bare), "c7ae2127f0c499d6c8013c1c86d4feba0aaef512ad5747319786f837ea9a8897");
 
     std::size_t lines = 1;
     for (std::size_t i = 0; i < text.size(); i++) {

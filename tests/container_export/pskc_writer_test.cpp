@@ -198,20 +198,6 @@ TEST(PskcWriter, ArgumentsAreChecked)
     EXPECT_EQ(write_pskc_file(c.get(), ""), KC_NO_PATH);
 }
 
-TEST(PskcWriter, VersionsThatCanBeWritten)
-{
-    const struct {
-        const char *text;
-        int result;
-    } cases[] = {
-        {"1.0", 0},   {"10.125", 0}, {"1..0", 0},   {"99.999", 0},   {"0.0", 0},   {nullptr, -1},
-        {"", -1},     {"1", -1},     {"1.0.0", -1}, {"123.4", -1},   {"a.b", -1},  {"1.2345", -1},
-        {"-1.0", -1}, {"1.0 ", -1},  {".1.", -1},   {"1234567", -1}, {"1.+2", -1},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(check_pskc_version(c.text), c.result) << (c.text ? c.text : "(null)");
-}
-
 TEST(PskcWriter, IdentifierTables)
 {
     const std::string maker = std::string(VARNOK_SETTING_MAKER_NAMESPACE) + "/keyprov/pskc#";

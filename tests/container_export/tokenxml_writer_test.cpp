@@ -5,11 +5,11 @@
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
 
+#include "golden_text.h"
 #include "pskc_output_checks.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,20 +51,6 @@ key_spec *add_spec(tokenxml_context *c, const char *id)
     std::strncpy(s->specid, id, sizeof s->specid - 1);
     c->specs->push_back(s);
     return s;
-}
-
-std::string sha256_hex(std::string_view text)
-{
-    unsigned char digest[32];
-    unsigned int len = 0;
-    EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < len; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-    }
-    return hex;
 }
 
 std::size_t occurrences(const std::string &text, const std::string &piece)

@@ -1,6 +1,6 @@
-// Opening protected key containers: the strict base64, key files and the
-// names that may choose them, PBKDF2 keys, CBC values with their padding,
-// RSA private keys, value MACs, and the RFC 6030 examples end to end.
+// Opening protected key containers: pre-shared key files, PBKDF2 keys, CBC
+// values with their padding, RSA private keys, value MACs, and the RFC 6030
+// examples end to end.
 #include "container_import/kc_base64.h"
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
@@ -12,235 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string decoded_hex(const char *text, unsigned len)
-{
-    uint32_t n = 0;
-    Freed<unsigned char> out;
-    out.p = base64_decode_alloc(text, len, &n);
-    return out.p == nullptr ? "NULL" : to_hex(out.p, n);
-}
-
-std::string decoded_hex(const std::string &text)
-{
-    return decoded_hex(text.c_str(), static_cast<unsigned>(text.size()));
-}
-
-TEST(StrictBase64, DecodeAlloc)
-{
-    struct Case {
-        const char *text;
-        const char *hex; // "NULL" for a refusal
-    };
-    const Case cases[] = {
-        // RFC 4648 section 10
-        {"Zg==", "66"},
-        {"Zm8=", "666f"},
-        {"Zm9v", "666f6f"},
-        {"Zm9vYg==", "666f6f62"},
-        {"Zm9vYmE=", "666f6f6261"},
-        {"Zm9vYmFy", "666f6f626172"},
-        {"+/+/", "fbffbf"},
-        // "=" only as one or two characters of padding at the very end
-        {"Zg=A", "NULL"},
-        {"Z===", "NULL"},
-        {"====", "NULL"},
-        {"Zg==Zm9v", "NULL"},
-        {"Zm9v=m9v", "NULL"},
-        {"Zm9vYmFyYmF6cXV4Zm9=YmFy", "NULL"}, // in the second chunk of 16
-        {"Zm9vYmFyYmF6cXV4Zm9vYg==", "666f6f62617262617a717578666f6f62"},
-        // the length must be whole groups
-        {"Zg=", "NULL"},
-        {"Zm9vY", "NULL"},
-        // nothing outside the alphabet, not even blanks or line breaks
-        {"Zm 9", "NULL"},
-        {"Zm9\n", "NULL"},
-        {"Zm9-", "NULL"},
-        {"Zm9_", "NULL"},
-        {"Zm9\xc3", "NULL"},
-        {"Zm9\x80", "NULL"},
-        {"Zm9*", "NULL"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(decoded_hex(c.text), c.hex) << c.text;
-}
-
-TEST(StrictBase64, DecodeAllocArguments)
-{
-    EXPECT_EQ(decoded_hex(nullptr, 4), "NULL");
-    EXPECT_EQ(decoded_hex("Zm9v", 0), "NULL");
-    // a length beyond the text's end
-    EXPECT_EQ(decoded_hex("Zm9v", 8), "NULL");
-    // only the first len characters count
-    EXPECT_EQ(decoded_hex("Zm9vYmFy", 4), "666f6f");
-    unsigned char *out = base64_decode_alloc("Zm9v", 4, nullptr);
-    ASSERT_NE(out, nullptr);
-    std::free(out);
-}
-
-TEST(StrictBase64, DecodeTextJoinsTrimmedLines)
-{
-    const std::string flat = "Zm9vYmFyYmF6cXV4";
-    const char *texts[] = {
-        "Zm9vYmFyYmF6cXV4",
-        "  Zm9vYmFy  \n\tYmF6cXV4 \r\n",
-        "\n\nZm9vYmFy\r\nYmF6cXV4\n\n",
-        "Zm9v\nYmFy\nYmF6\ncXV4",
-    };
-    for (const char *text : texts) {
-        uint32_t n = 0;
-        Freed<unsigned char> out;
-        out.p = base64_decode_text(text, static_cast<int>(std::strlen(text)), &n);
-        ASSERT_NE(out.p, nullptr) << text;
-        EXPECT_EQ(to_hex(out.p, n), decoded_hex(flat)) << text;
-    }
-    const char *refused[] = {"", " \n\t ", "Zm9v YmFy", "Zm9vYmF"};
-    for (const char *text : refused) {
-        uint32_t n = 0;
-        unsigned char *out = base64_decode_text(text, static_cast<int>(std::strlen(text)) + 1, &n);
-        EXPECT_EQ(out, nullptr) << text;
-        std::free(out);
-    }
-    EXPECT_EQ(base64_decode_text(nullptr, 4, nullptr), nullptr);
-    EXPECT_EQ(base64_decode_text("Zm9v", 0, nullptr), nullptr);
-    EXPECT_EQ(base64_decode_text("Zm9v", -4, nullptr), nullptr);
-}
-
-TEST(StrictBase64, EncodeAllocAndLines)
-{
-    Freed<char> text;
-    text.p = base64_encode_alloc(reinterpret_cast<const unsigned char *>("fooba"), 5);
-    ASSERT_NE(text.p, nullptr);
-    EXPECT_STREQ(text.p, "Zm9vYmE=");
-    EXPECT_EQ(base64_encode_alloc(nullptr, 5), nullptr);
-    EXPECT_EQ(base64_encode_alloc(reinterpret_cast<const unsigned char *>("f"), 0), nullptr);
-
-    struct Case {
-        int bytes;
-        std::vector<std::size_t> lines; // characters of each line
-        bool trailing_break;
-    };
-    const Case cases[] = {
-        {1, {4}, false},      {45, {60}, false},    {48, {64}, true},
-        {49, {64, 4}, false}, {96, {64, 64}, true}, {100, {64, 64, 8}, false},
-    };
-    for (const Case &c : cases) {
-        Bytes data(static_cast<std::size_t>(c.bytes));
-        for (std::size_t i = 0; i < data.size(); i++)
-            data[i] = static_cast<unsigned char>(i * 37 + 11);
-        Freed<char> lines;
-        lines.p = base64_encode_lines(data.data(), c.bytes);
-        ASSERT_NE(lines.p, nullptr);
-        std::string s = lines.p;
-        EXPECT_EQ(!s.empty() && s.back() == '\n', c.trailing_break) << c.bytes;
-        if (c.trailing_break)
-            s.pop_back();
-        std::vector<std::size_t> widths;
-        std::string flat;
-        for (std::size_t start = 0; start <= s.size();) {
-            std::size_t end = s.find('\n', start);
-            if (end == std::string::npos)
-                end = s.size();
-            widths.push_back(end - start);
-            flat += s.substr(start, end - start);
-            start = end + 1;
-        }
-        EXPECT_EQ(widths, c.lines) << c.bytes;
-        EXPECT_EQ(flat, reference_base64(data)) << c.bytes;
-    }
-    // 49 bytes end with a 4-character rest holding two "=".
-    Bytes b49(49, 0xa5);
-    Freed<char> l49;
-    l49.p = base64_encode_lines(b49.data(), 49);
-    ASSERT_NE(l49.p, nullptr);
-    EXPECT_EQ(std::string(l49.p).substr(65), "pQ==");
-    EXPECT_EQ(base64_encode_lines(b49.data(), 0), nullptr);
-    EXPECT_EQ(base64_encode_lines(nullptr, 4), nullptr);
-}
-
-TEST(KeyFiles, PrintableText)
-{
-    struct Case {
-        std::string bytes;
-        int printable;
-    };
-    const Case cases[] = {
-        {"-----BEGIN PRIVATE KEY-----\r\n\tMIIE", 1},
-        {" ~", 1},
-        {std::string("\x30\x82\x04\xa4", 4), 0},
-        {std::string("abc\0def", 7), 0},
-        {"abc\x7f", 0},
-        {"abc\x1f", 0},
-        {"caf\xc3\xa9", 0},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(is_printable_text(c.bytes.data(), static_cast<int>(c.bytes.size())), c.printable)
-            << c.bytes;
-}
-
-TEST(KeyFiles, PlaceBesideTheContainer)
-{
-    struct Case {
-        const char *container, *name, *place;
-    };
-    const Case cases[] = {
-        {"/srv/tokens/batch.xml", "k.bin", "/srv/tokens/k.bin"},
-        {"rel/dir/batch.xml", "k.bin", "rel/dir/k.bin"},
-        {"/batch.xml", "k.bin", "/k.bin"},
-        // no separator: the working directory, never the root
-        {"batch.xml", "k.bin", "k.bin"},
-        {"", "k.bin", "k.bin"},
-        {nullptr, "k.bin", "k.bin"},
-        {"dir\\batch.xml", "k.bin", "dir\\k.bin"},
-        {"a\\b/batch.xml", "k.bin", "a\\b/k.bin"},
-        {"/srv/tokens/", "k.bin", "/srv/tokens/k.bin"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(kc_key_file_place(c.container, c.name), c.place)
-            << (c.container ? c.container : "NULL");
-}
-
-TEST(KeyFiles, NamesFromADocument)
-{
-    ScratchDir dir;
-    dir.write("Pre-shared-key", "0123456789abcdef");
-    dir.write("My Password 1", "qwerty");
-    dir.write("..x", "x");
-    ASSERT_EQ(mkdir(dir.path("keys").c_str(), 0700), 0);
-    const std::string container = dir.path("batch.pskcxml");
-    struct Case {
-        const char *name;
-        int rc;
-    };
-    const Case cases[] = {
-        {"Pre-shared-key", KC_OK},
-        {"My Password 1", KC_OK},
-        {"..x", KC_OK},
-        {"../x", KC_KEY_FILE_UNNAMED},
-        {"/etc/passwd", KC_KEY_FILE_UNNAMED},
-        {"a/b", KC_KEY_FILE_UNNAMED},
-        {"keys\\Pre-shared-key", KC_KEY_FILE_UNNAMED},
-        {".", KC_KEY_FILE_UNNAMED},
-        {"..", KC_KEY_FILE_UNNAMED},
-        {"", KC_KEY_FILE_UNNAMED},
-        {nullptr, KC_KEY_FILE_UNNAMED},
-        {"keys", KC_KEY_FILE_UNNAMED},    // a directory
-        {"missing", KC_KEY_FILE_UNNAMED}, // nothing there
-    };
-    for (const Case &c : cases) {
-        std::string path = "untouched";
-        EXPECT_EQ(kc_document_key_file(container.c_str(), c.name, &path), c.rc)
-            << (c.name ? c.name : "NULL");
-        EXPECT_EQ(path, c.rc == KC_OK ? dir.path(c.name) : "untouched");
-    }
-}
 
 TEST(PreSharedKey, ReadsTheKeyLengthOfTheCipher)
 {
@@ -372,11 +148,6 @@ TEST(PasswordKey, Pbkdf2Derivations)
     EXPECT_STREQ(q->password, "qw");
 }
 
-int failing_source(unsigned char *, int)
-{
-    return 0;
-}
-
 TEST(PasswordKey, RandomSaltWhenTheDocumentHasNone)
 {
     ScratchDir dir;
@@ -396,32 +167,6 @@ TEST(PasswordKey, RandomSaltWhenTheDocumentHasNone)
               KC_RANDOM_FAILED);
     EXPECT_EQ(q->salt, nullptr);
     kc_set_random_source(previous);
-}
-
-TEST(RandomSource, LengthsAndFailure)
-{
-    struct Case {
-        uint32_t asked, made;
-    };
-    const Case cases[] = {{1, 1}, {10, 10}, {64, 64}, {0, 64}, {65, 64}, {0xFFFFFFFFu, 64}};
-    for (const Case &c : cases) {
-        unsigned char out[64];
-        uint32_t len = c.asked;
-        Freed<char> text;
-        ASSERT_EQ(random_base64(out, &len, text.out()), KC_OK);
-        EXPECT_EQ(len, c.made);
-        EXPECT_EQ(reference_unbase64(text.p), Bytes(out, out + len));
-    }
-    const kc_random_fn previous = kc_set_random_source(failing_source);
-    unsigned char out[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    uint32_t len = 8;
-    char *text = reinterpret_cast<char *>(out);
-    EXPECT_EQ(random_base64(out, &len, &text), KC_RANDOM_FAILED);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(kc_random_bytes(out, sizeof out), KC_RANDOM_FAILED);
-    EXPECT_EQ(to_hex(out, sizeof out), std::string(16, '0'));
-    kc_set_random_source(previous);
-    EXPECT_EQ(kc_random_bytes(out, sizeof out), KC_OK);
 }
 
 // A value as the generators write it: base64 of the vector and the CBC

@@ -1,6 +1,7 @@
 // Fixtures shared by the key-protection tests of import and output: a
 // scratch directory, whole-file helpers, a protection record that releases
-// itself, and OpenSSL's own CBC, base64 and RSA as independent references.
+// itself, a random source that fails, and OpenSSL's own CBC, base64 and RSA
+// as independent references.
 #ifndef VARNOK_TESTS_KC_TEST_SUPPORT_H
 #define VARNOK_TESTS_KC_TEST_SUPPORT_H
 
@@ -109,6 +110,12 @@ struct Freed {
     ~Freed() { std::free(p); }
     T **out() { return &p; }
 };
+
+// A generator for kc_set_random_source that never delivers.
+inline int failing_source(unsigned char *, int)
+{
+    return 0;
+}
 
 inline const EVP_CIPHER *reference_cipher(int cipher_kind)
 {

@@ -1,0 +1,71 @@
+// The growing text buffer of the XML reader: its growth in steps of 512
+// bytes, appends, reset and resync, and the cap that refuses a longer text
+// without touching what it holds.
+#include "container_import/result_codes.h"
+#include "container_import/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(TextBuffer, GrowthRule)
+{
+    text_buffer *b = text_buffer_new_default();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->capacity, 512u);
+    EXPECT_EQ(b->used, 1u);
+    EXPECT_STREQ(b->data, "");
+    struct Case {
+        std::size_t need, capacity;
+    } const steps[] = {{512, 512},   {100, 512},   {513, 1024},
+                       {1024, 1024}, {1025, 1536}, {5000, 5000 - 5000 % 512 + 512}};
+    for (const Case &c : steps) {
+        EXPECT_EQ(text_buffer_grow(b, c.need), KC_OK) << c.need;
+        EXPECT_EQ(b->capacity, c.capacity) << c.need;
+    }
+    text_buffer_free(b);
+}
+
+TEST(TextBuffer, AppendResetAndSync)
+{
+    text_buffer *b = text_buffer_new(4);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(text_buffer_append(b, "abcdef", 3), KC_OK);
+    EXPECT_EQ(text_buffer_append_str(b, "de"), KC_OK);
+    EXPECT_EQ(text_buffer_append_list(b, "<", "x", ">", nullptr), KC_OK);
+    EXPECT_STREQ(b->data, "abcde<x>");
+    EXPECT_EQ(b->used, 9u);
+    EXPECT_EQ(b->capacity, 512u);
+
+    b->data[3] = '\0';
+    text_buffer_sync_length(b);
+    EXPECT_EQ(b->used, 4u);
+    EXPECT_STREQ(b->data, "abc");
+
+    text_buffer_reset(b);
+    EXPECT_EQ(b->used, 1u);
+    for (std::size_t i = 0; i < b->capacity; ++i)
+        ASSERT_EQ(b->data[i], '\0') << i;
+    text_buffer_free(b);
+}
+
+TEST(TextBuffer, LimitRefusesWithoutChange)
+{
+    text_buffer *b = text_buffer_new_default();
+    ASSERT_NE(b, nullptr);
+    const std::string big(XML_MAX_ELEMENT_TEXT, 'a');
+    EXPECT_EQ(text_buffer_append(b, big.data(), big.size()), KC_OK);
+    const std::size_t capacity = b->capacity;
+    EXPECT_EQ(text_buffer_append(b, "b", 1), KC_NOT_OF_KIND);
+    EXPECT_EQ(text_buffer_append_list(b, "b", nullptr), KC_NOT_OF_KIND);
+    EXPECT_EQ(text_buffer_grow(b, XML_MAX_ELEMENT_TEXT + 2), KC_NOT_OF_KIND);
+    EXPECT_EQ(b->used, XML_MAX_ELEMENT_TEXT + 1);
+    EXPECT_EQ(b->capacity, capacity);
+    EXPECT_EQ(std::strlen(b->data), XML_MAX_ELEMENT_TEXT);
+    text_buffer_free(b);
+}
+
+} // namespace
