@@ -5,8 +5,8 @@
 #include <string>
 
 #include "algorithms/secure_memory.h"
-#include "container_import/key_protection.h"
 #include "container_import/kc_words.h"
+#include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
 #include "utlib/strings.h"

@@ -1,8 +1,8 @@
 #include "container_import/tokenxml_reader.h"
 
 #include "container_import/container_file.h"
-#include "container_import/key_protection.h"
 #include "container_import/kc_words.h"
+#include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
