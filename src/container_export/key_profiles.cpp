@@ -1,5 +1,6 @@
 #include "container_export/key_profiles.h"
 
+#include "container_import/kc_words.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
@@ -216,25 +217,23 @@ data_item *rv5_content(const pskc_record *r, key_usage *usage, uint32_t *kind, c
     data_item *item = new_data_item();
     put(item, DV_TIME, std::to_string(r->time));
     put(item, DV_TIME_INTERVAL, std::to_string(r->time_interval));
-    if (r->puk_mode == 1 || r->puk_mode == 2) {
+    if (const char *mode = kc_word_of(puk_mode_words, static_cast<uint32_t>(r->puk_mode))) {
         usage->flags |= USAGE_UNLOCK;
-        put(item, DV_PUK_MODE, r->puk_mode == 1 ? "time" : "cr");
+        put(item, DV_PUK_MODE, mode);
         put(item, DV_PUK_LEN, std::to_string(r->puk_len));
         if (r->puk_mode == 1)
             put(item, DV_PUK_INTERVAL, std::to_string(r->puk_interval));
     }
-    if (r->puk2_mode == 1 || r->puk2_mode == 2) {
+    if (const char *mode = kc_word_of(puk_mode_words, static_cast<uint32_t>(r->puk2_mode))) {
         usage->flags |= USAGE_UNLOCK2;
-        put(item, DV_PUK2_MODE, r->puk2_mode == 1 ? "time" : "cr");
+        put(item, DV_PUK2_MODE, mode);
         put(item, DV_PUK2_LEN, std::to_string(r->puk2_len));
         if (r->puk2_mode == 1)
             put(item, DV_PUK2_INTERVAL, std::to_string(r->puk2_interval));
     }
-    static const char *const update_names[] = {nullptr,    "mutual-1", "token-1",
-                                               "server-1", "server-2", "token-2"};
-    if (r->update_mode >= 1 && r->update_mode <= 5) {
+    if (const char *mode = kc_word_of(update_mode_words, static_cast<uint32_t>(r->update_mode))) {
         usage->flags |= USAGE_UPDATE;
-        put(item, DV_UPDATE_MODE, update_names[r->update_mode]);
+        put(item, DV_UPDATE_MODE, mode);
         put(item, DV_UPDATE_LIMIT, std::to_string(r->update_limit));
         if (r->update_mode != 2)
             put(item, DV_UP_RESP_LEN, std::to_string(r->upresp_len));

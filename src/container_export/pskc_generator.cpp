@@ -5,15 +5,13 @@
 #include "container_export/pskc_template.h"
 #include "container_export/pskc_writer.h"
 #include "container_export/xml_escape.h"
+#include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
 
 #include <string>
 
 namespace {
-
-constexpr char MANUFACTURER[] = "Veltrax";
-constexpr char MOBILE_MODEL[] = "mobile-token";
 
 bool present(const char *text)
 {
@@ -99,10 +97,10 @@ pskc_device *build_key_package(key_container *kc, const pskc_record *r, int *fai
         return nullptr;
 
     pskc_device *device = new_pskc_device();
-    device->manufacturer = dup_string(MANUFACTURER);
+    device->manufacturer = dup_string(KC_MAKER_NAME);
     device->serial_no = dup_string(r->serial);
     if (r->mobile != 0)
-        device->model = dup_string(MOBILE_MODEL);
+        device->model = dup_string(KC_MOBILE_MODEL);
     pskc_key *key = new_pskc_key();
     key->id = dup_string(r->serial);
     key->algorithm_kind = r->algorithm_kind;

@@ -3,6 +3,7 @@
 #include "container_export/generator_common.h"
 #include "container_export/pskc_writer.h"
 #include "container_export/xml_escape.h"
+#include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
 #include "utlib/vedov.h"
 #include "utlib/wiped_strings.h"
@@ -117,7 +118,6 @@ const char pskc_template_text[] =
 
 namespace {
 
-constexpr char DEFAULT_MANUFACTURER[] = "Veltrax";
 constexpr char TABLE[] = "key_pack_list";
 
 bool present(const char *text)
@@ -175,7 +175,7 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
     const char *sn = present(device->serial_no) ? device->serial_no : key->id;
 
     std::string cells[] = {
-        esc(present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER),
+        esc(present(device->manufacturer) ? device->manufacturer : KC_MAKER_NAME),
         esc(sn, true),
         std::to_string(key->algorithm_kind),
         std::to_string(key->usage.response.length),

@@ -2,6 +2,7 @@
 
 #include "container_export/generator_common.h"
 #include "container_export/xml_escape.h"
+#include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
 #include "utlib/wiped_strings.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr char DEFAULT_MANUFACTURER[] = "Veltrax";
 constexpr char DRAFT_NAMESPACE_PREFIX[] = KEYPROV_PSKC_NAMESPACE ":";
 
 bool present(const char *text)
@@ -92,46 +92,6 @@ int block_result(const Block &b)
 {
     return b.ok() ? KC_OK : KC_TEXT_UNWRITABLE;
 }
-
-struct data_slot {
-    int slot;
-    const char *name;
-};
-
-// The order of the value elements in every Data element.
-const data_slot data_order[] = {
-    {DV_SECRET, "Secret"},
-    {DV_COUNTER, "Counter"},
-    {DV_TIME, "Time"},
-    {DV_TIME_INTERVAL, "TimeInterval"},
-    {DV_TIME_DRIFT, "TimeDrift"},
-    {DV_PUK_INTERVAL, "PUKInterval"},
-    {DV_PUK2_INTERVAL, "PUK2Interval"},
-    {DV_UP_RESP_LEN, "UpRespLen"},
-    {DV_NUMBER, "Number"},
-    {DV_RCOUNTER, "RCounter"},
-    {DV_CCOUNTER, "CCounter"},
-    {DV_ROW_START, "RowStart"},
-    {DV_COL_START, "ColStart"},
-    {DV_PUK_MODE, "PUKMode"},
-    {DV_PUK_LEN, "PUKLen"},
-    {DV_PUK2_MODE, "PUK2Mode"},
-    {DV_PUK2_LEN, "PUK2Len"},
-    {DV_UPDATE_MODE, "UpdateMode"},
-    {DV_UPDATE_LIMIT, "UpdateLimit"},
-    {DV_MAX_COUNTER, "MaxCounter"},
-};
-
-struct usage_attribute {
-    uint32_t flag;
-    const char *name;
-};
-
-const usage_attribute usage_attributes[] = {
-    {USAGE_OTP, "OTP"},         {USAGE_CR, "CR"},         {USAGE_INTEGRITY, "Integrity"},
-    {USAGE_ENCRYPT, "Encrypt"}, {USAGE_UNLOCK, "Unlock"}, {USAGE_HAOTP, "HAOTP"},
-    {USAGE_UNLOCK2, "Unlock2"}, {USAGE_UPDATE, "Update"},
-};
 
 enum { KNOWN_USAGE_FLAGS = 0xFF, KNOWN_PIN_USAGE_MODES = 0x0F, PIN_VALUE_NOT_GIVEN = 0xFFFFFFFFu };
 
@@ -243,9 +203,8 @@ const char *enc_method_uri(int cipher)
 
 const char *encoding_name(uint32_t encoding)
 {
-    static const char *const names[] = {"DECIMAL", "HEXADECIMAL", "ALPHANUMERIC",
-                                        "BASE64",  "BINARY",      "ALPHA"};
-    return encoding < sizeof names / sizeof names[0] ? names[encoding] : "";
+    const char *name = kc_word_of(encoding_words, encoding);
+    return name != nullptr ? name : "";
 }
 
 int check_key_container(const key_container *kc)
@@ -360,7 +319,7 @@ int write_pskc_device(const kc_protection *p, pskc_device *device, std::string &
     if (present(device->serial_no)) {
         b.line(8, "<DeviceInfo>");
         b.element(12, "Manufacturer",
-                  present(device->manufacturer) ? device->manufacturer : DEFAULT_MANUFACTURER);
+                  present(device->manufacturer) ? device->manufacturer : KC_MAKER_NAME);
         b.element(12, "SerialNo", device->serial_no);
         b.element(12, "Model", device->model);
         b.element(12, "IssueNo", device->issue_no);
@@ -486,9 +445,9 @@ int write_data_item(const kc_protection *p, const data_list *list, std::string &
         if (item == nullptr)
             continue;
         b.line(12, "<Data>");
-        for (const data_slot &s : data_order) {
+        for (const kc_element_word &e : value_elements) {
             const int rc = append_child(out, [&](std::string &o) {
-                return write_data_value(p, item->values[s.slot], s.name, o);
+                return write_data_value(p, item->values[e.value], e.name, o);
             });
             if (rc != KC_OK)
                 return rc;
@@ -537,9 +496,9 @@ int write_usage(uint32_t flags, std::string &out)
     if ((flags & KNOWN_USAGE_FLAGS) == 0)
         return KC_BAD_KEY;
     out = "<Usage";
-    for (const usage_attribute &a : usage_attributes)
-        if ((flags & a.flag) != 0)
-            out += std::string(" ") + a.name + "=\"true\"";
+    for (const kc_word &a : usage_flag_words)
+        if ((flags & a.value) != 0)
+            out += std::string(" ") + a.word + "=\"" + KC_TRUE + "\"";
     out += ">\n";
     return KC_OK;
 }
@@ -560,7 +519,7 @@ int write_challenge_format(challenge_format *format, std::string &out)
     b.raw("<ChallengeFormat").attr("Format", name);
     b.number_attr("Min", format->min).number_attr("Max", format->max);
     if (format->check_digits != 0)
-        b.attr("CheckDigits", "true");
+        b.attr("CheckDigits", KC_TRUE);
     b.raw("/>\n");
     return KC_OK;
 }
@@ -577,7 +536,7 @@ int write_response_format(response_format *format, std::string &out, int ha)
     b.raw(ha != 0 ? "<HARespFormat" : "<ResponseFormat").attr("Format", name);
     b.number_attr("Length", format->length);
     if (format->check_digits != 0)
-        b.attr("CheckDigits", "true");
+        b.attr("CheckDigits", KC_TRUE);
     b.raw("/>\n");
     return KC_OK;
 }
@@ -589,18 +548,12 @@ int write_pin_policy(const pin_policy *policy, std::string &out)
         return KC_OK;
     if (!present(policy->pin_key_id))
         return KC_BAD_KEY;
-    static const usage_attribute modes[] = {
-        {PIN_USAGE_LOCAL, "<Local/>"},
-        {PIN_USAGE_PREPEND, "<Prepend/>"},
-        {PIN_USAGE_APPEND, "<Append/>"},
-        {PIN_USAGE_ALGORITHMIC, "<Algorithmic/>"},
-    };
     Block b(out);
     b.indent(12).raw("<PINPolicy").attr("PINKeyId", policy->pin_key_id).raw(">\n");
     b.line(16, "<PINUsageMode>");
-    for (const usage_attribute &m : modes)
-        if ((policy->usage_mode & m.flag) != 0) {
-            b.line(20, m.name);
+    for (const kc_element_word &m : pin_usage_modes)
+        if ((policy->usage_mode & m.value) != 0) {
+            b.indent(20).raw("<").raw(m.name).raw("/>\n");
             break;
         }
     b.line(16, "</PINUsageMode>");

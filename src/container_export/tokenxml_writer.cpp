@@ -1,6 +1,7 @@
 #include "container_export/tokenxml_writer.h"
 
 #include "container_export/xml_escape.h"
+#include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
 #include "utlib/wiped_strings.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 constexpr char SPEC_TABLE[] = "key_spec_list";
 constexpr char PACK_TABLE[] = "key_pack_list";
-constexpr char NOSPEC[] = "nospec";
 constexpr std::size_t PARAMETER_COUNT = KEY_SPEC_FIELD_COUNT - 1;
 
 bool continuation(unsigned char c)
@@ -194,14 +194,8 @@ std::string_view tokenxml_field_text(const char *field, std::size_t size)
 
 const char *tokenxml_cipher_name(int cipher_kind)
 {
-    switch (cipher_kind) {
-    case CIPHER_TRIPLEDES_CBC: return "tripledes-cbc";
-    case CIPHER_AES128_CBC: return "aes128-cbc";
-    case CIPHER_AES192_CBC: return "aes192-cbc";
-    case CIPHER_AES256_CBC: return "aes256-cbc";
-    case CIPHER_RSA_1_5: return "rsa-1_5";
-    default: return "plain";
-    }
+    const char *word = kc_word_of(tokenxml_cipher_words, static_cast<uint32_t>(cipher_kind));
+    return word != nullptr ? word : kc_word_of(tokenxml_cipher_words, CIPHER_NONE);
 }
 
 void define_tokenxml_tables(utlib::Vedov &engine)
@@ -231,7 +225,7 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
     if (token == nullptr)
         return KC_NO_RECORD;
     const std::string_view specid = fixed_text(token->spec.specid, sizeof token->spec.specid);
-    const bool own_parameters = specid.empty() || specid == NOSPEC;
+    const bool own_parameters = specid.empty() || specid == TOKENXML_NOSPEC;
     char birth[ISO8601_UTC_SIZE] = "";
     char death[ISO8601_UTC_SIZE] = "";
     if (token->birth != 0)
@@ -241,7 +235,7 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
 
     Cells row(KEY_PACK_FIELD_COUNT);
     row.text(fixed_text(token->sn, sizeof token->sn), true);
-    row.text(own_parameters ? std::string_view(NOSPEC) : specid, true);
+    row.text(own_parameters ? std::string_view(TOKENXML_NOSPEC) : specid, true);
     row.number(token->physicaltype);
     row.text(cipher_name != nullptr ? cipher_name : "", true);
     row.text(token->seed != nullptr ? token->seed : "");

@@ -2,6 +2,7 @@
 
 #include "algorithms/secure_memory.h"
 #include "container_import/import_conversion.h"
+#include "container_import/kc_words.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/pskc_documents.h"
@@ -79,24 +80,13 @@ const value_field value_fields[] = {
     {DV_MAX_COUNTER, FORM_U64, offsetof(pskc_record, max_counter)},
 };
 
-struct word_value {
-    const char *word;
-    int32_t value;
-};
-
-const word_value update_modes[] = {
-    {"mutual-1", 1}, {"token-1", 2}, {"server-1", 3}, {"server-2", 4}, {"token-2", 5},
-};
-const word_value puk_modes[] = {{"time", 1}, {"cr", 2}};
-
 // The value of the word the bytes spell exactly, 0 for any other.
 template <std::size_t N>
-int32_t word_number(const word_value (&words)[N], const unsigned char *bytes, uint32_t len)
+int32_t word_number(const kc_word (&words)[N], const unsigned char *bytes, uint32_t len)
 {
-    for (const word_value &w : words)
-        if (std::strlen(w.word) == len && std::memcmp(w.word, bytes, len) == 0)
-            return w.value;
-    return 0;
+    uint32_t value = 0;
+    kc_value_of(words, reinterpret_cast<const char *>(bytes), len, &value);
+    return static_cast<int32_t>(value);
 }
 
 // A decimal text as its value comes: its bytes without the NUL at the end.
@@ -153,12 +143,12 @@ int store_value(pskc_record *r, const value_field &f, const unsigned char *bytes
     }
     case FORM_BYTE: *reinterpret_cast<unsigned char *>(field) = bytes[0]; break;
     case FORM_UPDATE_MODE: {
-        const int32_t v = word_number(update_modes, bytes, len);
+        const int32_t v = word_number(update_mode_words, bytes, len);
         std::memcpy(field, &v, sizeof v);
         break;
     }
     case FORM_PUK_MODE: {
-        const int32_t v = word_number(puk_modes, bytes, len);
+        const int32_t v = word_number(puk_mode_words, bytes, len);
         std::memcpy(field, &v, sizeof v);
         break;
     }
@@ -267,7 +257,7 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
         }
     }
 
-    r->mobile = device->model != nullptr && std::strcmp(device->model, "mobile-token") == 0;
+    r->mobile = device->model != nullptr && std::strcmp(device->model, KC_MOBILE_MODEL) == 0;
     if (ctx->record_filter != nullptr) {
         const int verdict = ctx->record_filter(ctx->filter_user, ctx->output, r);
         if (verdict == FILTER_STOP) {

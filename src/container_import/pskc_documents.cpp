@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "container_import/container_file.h"
+#include "container_import/kc_words.h"
 #include "container_import/pskc_elements.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
@@ -18,6 +19,16 @@ constexpr uint32_t T = XML_COLLECT_TEXT;
 #define XENC   XMLENC_NAMESPACE
 #define XENC11 XMLENC11_NAMESPACE
 #define PKCS5  PKCS5_NAMESPACE
+
+// Rows of the elements whose words the writers share (no text collected).
+#define DRAFT_ROW(element, value, name)                                                            \
+    {                                                                                              \
+        P10, name, element, 0                                                                      \
+    }
+#define RFC6030_ROW(element, value, name)                                                          \
+    {                                                                                              \
+        P, name, element, 0                                                                        \
+    }
 
 } // namespace
 
@@ -54,10 +65,7 @@ const xml_element_def pskc10_elements[] = {
     {P10, "MinLength", PSKC_MIN_LENGTH, T},
     {P10, "MaxLength", PSKC_MAX_LENGTH, T},
     {P10, "Format", PSKC_FORMAT, T},
-    {P10, "Local", PSKC_LOCAL, 0},
-    {P10, "Prepend", PSKC_PREPEND, 0},
-    {P10, "Append", PSKC_APPEND, 0},
-    {P10, "Algorithmic", PSKC_ALGORITHMIC, 0},
+    KC_PIN_USAGE_MODES(DRAFT_ROW),
     {P10, "ChallengeFormat", PSKC_CHALLENGE_FORMAT, 0},
     {P10, "ResponseFormat", PSKC_RESPONSE_FORMAT, 0},
     {P10, "HARespFormat", PSKC_HA_RESP_FORMAT, 0},
@@ -67,26 +75,8 @@ const xml_element_def pskc10_elements[] = {
     {XENC, "EncryptionMethod", PSKC_ENCRYPTION_METHOD, T},
     {XENC, "CipherData", PSKC_CIPHER_DATA, 0},
     {XENC, "CipherValue", PSKC_CIPHER_VALUE, T},
-    {P10, "Secret", PSKC_SECRET, 0},
-    {P10, "Counter", PSKC_COUNTER, 0},
-    {P10, "Time", PSKC_TIME, 0},
-    {P10, "TimeInterval", PSKC_TIME_INTERVAL, 0},
-    {P10, "TimeDrift", PSKC_TIME_DRIFT, 0},
-    {P10, "PUKInterval", PSKC_PUK_INTERVAL, 0},
-    {P10, "PUK2Interval", PSKC_PUK2_INTERVAL, 0},
-    {P10, "UpRespLen", PSKC_UP_RESP_LEN, 0},
-    {P10, "Number", PSKC_NUMBER, 0},
-    {P10, "RCounter", PSKC_RCOUNTER, 0},
-    {P10, "CCounter", PSKC_CCOUNTER, 0},
-    {P10, "RowStart", PSKC_ROW_START, 0},
-    {P10, "ColStart", PSKC_COL_START, 0},
-    {P10, "PUKMode", PSKC_PUK_MODE, 0},
-    {P10, "PUKLen", PSKC_PUK_LEN, 0},
-    {P10, "PUK2Mode", PSKC_PUK2_MODE, 0},
-    {P10, "PUK2Len", PSKC_PUK2_LEN, 0},
-    {P10, "UpdateMode", PSKC_UPDATE_MODE, 0},
-    {P10, "UpdateLimit", PSKC_UPDATE_LIMIT, 0},
-    {P10, "MaxCounter", PSKC_MAX_COUNTER, 0},
+    KC_STANDARD_VALUE_ELEMENTS(DRAFT_ROW),
+    KC_MAKER_VALUE_ELEMENTS(DRAFT_ROW),
     XML_ELEMENT_TABLE_END,
 };
 
@@ -144,11 +134,7 @@ const xml_element_def pskc6030_elements[] = {
     {XENC, "EncryptionMethod", PSKC_ENCRYPTION_METHOD, T},
     {XENC, "CipherData", PSKC_CIPHER_DATA, 0},
     {XENC, "CipherValue", PSKC_CIPHER_VALUE, T},
-    {P, "Secret", PSKC_SECRET, 0},
-    {P, "Counter", PSKC_COUNTER, 0},
-    {P, "Time", PSKC_TIME, 0},
-    {P, "TimeInterval", PSKC_TIME_INTERVAL, 0},
-    {P, "TimeDrift", PSKC_TIME_DRIFT, 0},
+    KC_STANDARD_VALUE_ELEMENTS(RFC6030_ROW),
     {P, "Policy", PSKC_POLICY, 0},
     XML_ELEMENT_TABLE_END,
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "algorithms/secure_memory.h"
+#include "container_import/kc_words.h"
 #include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
@@ -13,6 +14,16 @@
 namespace {
 
 enum dialect { DRAFT, RFC6030 };
+
+// The value elements' rows can be found by element id.
+constexpr bool in_element_order()
+{
+    std::size_t n = 0;
+    for (const kc_element_word &e : value_elements)
+        if (e.element != PSKC_SECRET + static_cast<int32_t>(n++))
+            return false;
+    return n == PSKC_MAX_COUNTER - PSKC_SECRET + 1;
+}
 
 // Another spelling of rsa-1_5, the one RFC 6030 itself writes.
 constexpr const char rsa_1_5_alias[] = XMLENC_NAMESPACE "rsa_1_5";
@@ -69,7 +80,7 @@ int fail(pskc_reader *reader, const xml_element_def *entry, int code)
 
 bool is_true(const char **attributes, const char *name)
 {
-    return is_word(attr_trimmed(attributes, name), "true");
+    return is_word(attr_trimmed(attributes, name), KC_TRUE);
 }
 
 pskc_reader *state(void *user)
@@ -196,19 +207,11 @@ int start_key(pskc_reader *reader, const xml_element_def *entry, const char **at
 
 void start_usage(pskc_reader *reader, const char **attributes)
 {
-    static const struct {
-        const char *name;
-        uint32_t flag;
-    } flags[] = {
-        {"OTP", USAGE_OTP},         {"CR", USAGE_CR},         {"Integrity", USAGE_INTEGRITY},
-        {"Encrypt", USAGE_ENCRYPT}, {"Unlock", USAGE_UNLOCK}, {"HAOTP", USAGE_HAOTP},
-        {"Unlock2", USAGE_UNLOCK2}, {"Update", USAGE_UPDATE},
-    };
     std::free(reader->usage);
     reader->usage = static_cast<key_usage *>(alloc_zeroed(sizeof(key_usage)));
-    for (const auto &f : flags)
-        if (is_true(attributes, f.name))
-            reader->usage->flags |= f.flag;
+    for (const kc_word &f : usage_flag_words)
+        if (is_true(attributes, f.word))
+            reader->usage->flags |= f.value;
 }
 
 void start_pin_policy(pskc_reader *reader, const char **attributes)
@@ -265,13 +268,11 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_LOCAL:
     case PSKC_PREPEND:
     case PSKC_APPEND:
-    case PSKC_ALGORITHMIC: {
-        static const uint32_t bits[] = {PIN_USAGE_LOCAL, PIN_USAGE_PREPEND, PIN_USAGE_APPEND,
-                                        PIN_USAGE_ALGORITHMIC};
-        if (reader->pin != nullptr)
-            reader->pin->usage_mode |= bits[entry->id - PSKC_LOCAL];
+    case PSKC_ALGORITHMIC:
+        for (const kc_element_word &m : pin_usage_modes)
+            if (m.element == entry->id && reader->pin != nullptr)
+                reader->pin->usage_mode |= m.value;
         return 0;
-    }
     case PSKC_CHALLENGE_FORMAT: {
         key_usage *usage = format_target(reader, d);
         if (usage == nullptr || read_challenge_format(usage, encoding_name, attributes) != KC_OK)
@@ -632,14 +633,10 @@ int pskc6030_end_element(void *user, const xml_element_def *entry, const char *t
 
 uint32_t parse_encoding(const char *text)
 {
-    static const char *const words[] = {"DECIMAL", "HEXADECIMAL", "ALPHANUMERIC",
-                                        "BASE64",  "BINARY",      "ALPHA"};
-    if (text == nullptr)
+    uint32_t encoding = ENC_NONE;
+    if (text == nullptr || !kc_value_of(encoding_words, text, std::strlen(text), &encoding))
         return ENC_NONE;
-    for (uint32_t i = 0; i < sizeof words / sizeof words[0]; i++)
-        if (std::strcmp(text, words[i]) == 0)
-            return i;
-    return ENC_NONE;
+    return encoding;
 }
 
 int read_challenge_format(key_usage *usage, const char *encoding_name, const char **attributes)
@@ -716,16 +713,10 @@ void attach_data_item(pskc_reader *reader)
 
 int data_value_slot_of(int32_t element_id)
 {
-    static const int8_t slots[] = {
-        DV_SECRET,       DV_COUNTER,       DV_TIME,        DV_TIME_INTERVAL, DV_TIME_DRIFT,
-        DV_PUK_INTERVAL, DV_PUK2_INTERVAL, DV_UP_RESP_LEN, DV_NUMBER,        DV_RCOUNTER,
-        DV_CCOUNTER,     DV_ROW_START,     DV_COL_START,   DV_PUK_MODE,      DV_PUK_LEN,
-        DV_PUK2_MODE,    DV_PUK2_LEN,      DV_UPDATE_MODE, DV_UPDATE_LIMIT,  DV_MAX_COUNTER,
-    };
-    static_assert(sizeof slots == PSKC_MAX_COUNTER - PSKC_SECRET + 1, "one slot a value element");
+    static_assert(in_element_order(), "one row a value element, in element order");
     if (!is_pskc_value_element(element_id))
         return -1;
-    return slots[element_id - PSKC_SECRET];
+    return static_cast<int>(value_elements[element_id - PSKC_SECRET].value);
 }
 
 data_value *data_value_slot(const xml_element_def *entry, data_item *item)

@@ -1,6 +1,7 @@
 #include "container_import/tokenxml_reader.h"
 
 #include "container_import/container_file.h"
+#include "container_import/kc_words.h"
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
@@ -209,8 +210,9 @@ int end_token(tokenxml_reader *reader)
     tokenxml_token *token = reader->token;
     if (token == nullptr)
         return KC_NOT_OF_KIND;
-    if (std::strcmp(token->spec.specid, "nospec") == 0 && reader->spec != nullptr) {
-        copy_view(reader->spec->specid, sizeof reader->spec->specid, {"nospec", 6});
+    if (std::strcmp(token->spec.specid, TOKENXML_NOSPEC) == 0 && reader->spec != nullptr) {
+        copy_view(reader->spec->specid, sizeof reader->spec->specid,
+                  {TOKENXML_NOSPEC, sizeof TOKENXML_NOSPEC - 1});
         token->spec = *reader->spec;
     }
     const tokenxml::callback_pair *cb = reader->callback;

@@ -1,6 +1,7 @@
 #include "container_import/tokenxml_records.h"
 
 #include "algorithms/secure_memory.h"
+#include "container_import/kc_words.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
@@ -60,21 +61,10 @@ const xml_element_def tokenxml_elements[] = {
 
 int32_t tokenxml_cipher_kind(const char *word)
 {
-    static const struct {
-        const char *word;
-        int32_t kind;
-    } words[] = {
-        {"aes128-cbc", CIPHER_AES128_CBC}, {"tripledes-cbc", CIPHER_TRIPLEDES_CBC},
-        {"aes192-cbc", CIPHER_AES192_CBC}, {"aes256-cbc", CIPHER_AES256_CBC},
-        {"rsa-1_5", CIPHER_RSA_1_5},       {"plain", CIPHER_NONE},
-    };
-    if (word != nullptr) {
-        for (const auto &w : words) {
-            if (std::strcmp(word, w.word) == 0)
-                return w.kind;
-        }
-    }
-    return CIPHER_UNKNOWN;
+    uint32_t kind = CIPHER_UNKNOWN;
+    if (word == nullptr || !kc_value_of(tokenxml_cipher_words, word, std::strlen(word), &kind))
+        return CIPHER_UNKNOWN;
+    return static_cast<int32_t>(kind);
 }
 
 int new_tokenxml_context(tokenxml_context **out)
