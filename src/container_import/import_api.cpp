@@ -8,7 +8,7 @@
 #include "container_import/pskc_values.h"
 #include "container_import/result_codes.h"
 #include "container_import/tokenxml_import.h"
-#include "container_import/xml_reader.h"
+#include "container_import/text_buffer.h"
 #include "engine/memory.h"
 #include "varnok.h"
 

@@ -7,6 +7,7 @@
 #include "algorithms/secure_memory.h"
 #include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_buffer.h"
 #include "engine/memory.h"
 #include "utlib/strings.h"
 
