@@ -1,13 +1,12 @@
-// The import run behind init_pskc: a key-container file read as PSKC (draft
-// dialect, then RFC 6030) or else as tokenxml, each finished key package
-// turned into one import record.
+// The import behind init_pskc: a key-container file read as PSKC (the run
+// of pskc_import.h) or else as tokenxml (tokenxml_import.h), each finished
+// key package turned into one import record.
 #ifndef VARNOK_CONTAINER_IMPORT_IMPORT_API_H
 #define VARNOK_CONTAINER_IMPORT_IMPORT_API_H
 
 #include <cstdint>
 
 #include "container_import/import_records.h"
-#include "container_import/kc_model.h"
 #include "container_import/pskc_import.h"
 
 // Every import function answers a kc_result. key_path names the caller's
