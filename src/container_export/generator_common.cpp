@@ -309,11 +309,11 @@ int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_o
     if (!mac_over_cipher)
         return value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, secret.data(), secret.len(),
                                  mac);
+    unsigned char *cipher = nullptr;
     uint32_t cipher_len = 0;
-    unsigned char *cipher =
-        base64_decode_text(*text, static_cast<int>(std::strlen(*text)), &cipher_len);
-    if (cipher == nullptr)
-        return KC_BAD_CIPHER_TEXT;
+    rc = kc_decode_cipher_text(*text, std::strlen(*text), &cipher, &cipher_len);
+    if (rc != KC_OK)
+        return rc;
     rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher, static_cast<int>(cipher_len),
                            mac);
     std::free(cipher);

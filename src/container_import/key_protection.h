@@ -95,6 +95,14 @@ int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
 // KC_MODE_UNSUPPORTED.
 int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode);
 
+// The bytes of a cipher-text argument: base64 of the first len characters
+// of text (line breaks and blanks allowed, base64_decode_text), in a new
+// buffer *out of *out_len bytes released with free. KC_OK, or
+// KC_BAD_CIPHER_TEXT (*out untouched) for a text that does not decode to
+// at least one byte or is too long to decode.
+int kc_decode_cipher_text(const char *text, std::size_t len, unsigned char **out,
+                          uint32_t *out_len);
+
 // Decrypts the base64 text of a value (initialisation vector, then the CBC
 // cipher text) with the container key and strips the block padding: *out is
 // a new buffer of the plain bytes, their count in *out_len when out_len is

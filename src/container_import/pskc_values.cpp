@@ -133,14 +133,11 @@ int shape_decrypted(int slot, unsigned char *plain, uint32_t plain_len, unsigned
 int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, unsigned char **plain,
                            uint32_t *plain_len)
 {
-    std::size_t len = std::strlen(text);
+    unsigned char *cipher = nullptr;
     uint32_t cipher_len = 0;
-    unsigned char *cipher =
-        len > INT32_MAX ? nullptr : base64_decode_text(text, static_cast<int>(len), &cipher_len);
-    if (cipher == nullptr || cipher_len == 0) {
-        release(&cipher, cipher_len);
-        return KC_BAD_CIPHER_TEXT;
-    }
+    const int decoded = kc_decode_cipher_text(text, std::strlen(text), &cipher, &cipher_len);
+    if (decoded != KC_OK)
+        return decoded;
     unsigned char *result = nullptr;
     uint32_t result_len = 0;
     int rc = ctx->value_decryptor(ctx->decryptor_user, cipher, cipher_len, &result, &result_len);
@@ -169,17 +166,13 @@ int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32
             return KC_MAC_MISMATCH;
         mac = nullptr;
     }
-    if (len > INT32_MAX)
-        return KC_BAD_CIPHER_TEXT;
     bool mac_over_cipher_text = kc != nullptr && kc->mac_key_cipher_text != nullptr;
     // The cipher text is decoded once, for the MAC and the decryption.
+    unsigned char *cipher = nullptr;
     uint32_t cipher_len = 0;
-    unsigned char *cipher = base64_decode_text(text, static_cast<int>(len), &cipher_len);
-    if (cipher == nullptr || cipher_len == 0) {
-        release(&cipher, cipher_len);
-        return KC_BAD_CIPHER_TEXT;
-    }
-    int rc = KC_OK;
+    int rc = kc_decode_cipher_text(text, len, &cipher, &cipher_len);
+    if (rc != KC_OK)
+        return rc;
     if (mac != nullptr && mac_over_cipher_text)
         rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
                               static_cast<int>(protection->mac_key_len), cipher,

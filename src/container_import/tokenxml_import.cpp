@@ -112,11 +112,11 @@ int open_seed(tokenxml_context *context, const tokenxml_token *token, secret_byt
         if (token->macvalue == nullptr)
             return KC_MAC_MISMATCH;
         secret_bytes cipher;
-        cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
-                                         &cipher.len);
-        if (cipher.data == nullptr)
-            return KC_BAD_CIPHER_TEXT;
-        const int rc = check_mac(prot, cipher.data, cipher.len, token->macvalue);
+        int rc =
+            kc_decode_cipher_text(token->seed, std::strlen(token->seed), &cipher.data, &cipher.len);
+        if (rc != 0)
+            return rc;
+        rc = check_mac(prot, cipher.data, cipher.len, token->macvalue);
         if (rc != 0)
             return rc;
         return decode_seed(context, token, secret);
