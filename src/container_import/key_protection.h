@@ -126,6 +126,29 @@ void kc_cipher_cache_clear(kc_cipher_cache *cache);
 int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
                      uint32_t *out_len, kc_cipher_cache *cache);
 
+// How the value MAC of a secret under a pre-shared key or password is
+// checked when the secret is opened.
+struct kc_value_mac_rule {
+    int algorithm;         // the MAC algorithm of value_mac_verify
+    bool required;         // a secret without a MAC text is refused
+    bool over_cipher_text; // the container has its own MAC key: the MAC covers
+                           // IV and cipher text, else the plain value
+};
+
+// Opens the base64 text of a secret protected under a pre-shared key or a
+// password with p's container key (kc_decrypt_bytes with the ciphers of
+// cache), checking its value MAC text mac (NULL or empty for none) under
+// p's MAC key by rule: a MAC over IV and cipher text before anything is
+// decrypted, one over the plain value after decryption. *out is a new
+// buffer of the *out_len plain bytes, which the caller wipes and frees.
+// KC_OK; KC_NO_PROTECTION, KC_NO_DATA; KC_MAC_MISMATCH for a MAC that is
+// missing where required or does not match; else the codes of
+// kc_decode_cipher_text, kc_decrypt_bytes and value_mac_verify. No plain
+// bytes survive a failure.
+int kc_open_secret(kc_protection *p, const char *text, const char *mac,
+                   const kc_value_mac_rule &rule, kc_cipher_cache *cache, unsigned char **out,
+                   uint32_t *out_len);
+
 // CBC decryption of in (one block of initialisation vector, then whole
 // blocks of cipher text) into out (in_len minus one block), padding kept.
 // kc_cbc_decrypt takes cipher kinds 1 to 4 with their key lengths, else

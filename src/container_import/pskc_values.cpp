@@ -151,53 +151,6 @@ int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, uns
     return KC_OK;
 }
 
-// Pre-shared key or password: MAC first where it covers the cipher text.
-int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32_t mac_algorithm,
-                      const data_value *value, kc_cipher_cache *ciphers, unsigned char **plain,
-                      uint32_t *plain_len)
-{
-    const char *text = value->value;
-    std::size_t len = std::strlen(text);
-    const char *mac = value->value_mac;
-    if (mac == nullptr || *mac == '\0') {
-        // A container that names a MAC algorithm promises a MAC on every
-        // encrypted value; one without it may have been stripped.
-        if (mac_algorithm != MAC_NONE)
-            return KC_MAC_MISMATCH;
-        mac = nullptr;
-    }
-    bool mac_over_cipher_text = kc != nullptr && kc->mac_key_cipher_text != nullptr;
-    // The cipher text is decoded once, for the MAC and the decryption.
-    unsigned char *cipher = nullptr;
-    uint32_t cipher_len = 0;
-    int rc = kc_decode_cipher_text(text, len, &cipher, &cipher_len);
-    if (rc != KC_OK)
-        return rc;
-    if (mac != nullptr && mac_over_cipher_text)
-        rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
-                              static_cast<int>(protection->mac_key_len), cipher,
-                              static_cast<int>(cipher_len), mac);
-    if (rc == KC_OK)
-        rc = kc_decrypt_bytes(protection, cipher, cipher_len, plain, plain_len, ciphers);
-    release(&cipher, cipher_len);
-    if (rc != KC_OK) {
-        release(plain, *plain_len);
-        *plain_len = 0;
-        return rc;
-    }
-    if (mac != nullptr && !mac_over_cipher_text) {
-        rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
-                              static_cast<int>(protection->mac_key_len), *plain,
-                              static_cast<int>(*plain_len), mac);
-        if (rc != KC_OK) {
-            release(plain, *plain_len);
-            *plain_len = 0;
-            return rc;
-        }
-    }
-    return KC_OK;
-}
-
 } // namespace
 
 int decode_data_value(int slot, const pskc_import_context *ctx, const key_container *kc,
@@ -223,8 +176,12 @@ int decode_data_value(int slot, const pskc_import_context *ctx, const key_contai
     } else if (protection == nullptr) {
         rc = KC_NO_PROTECTION;
     } else if (protection->mode == PROTECT_PSK || protection->mode == PROTECT_PASSWORD) {
-        rc = decrypt_symmetric(kc, protection, mac_algorithm, value,
-                               ctx != nullptr ? ctx->ciphers : nullptr, &plain, &plain_len);
+        // A container that names a MAC algorithm promises a MAC on every
+        // encrypted value; one without it may have been stripped.
+        const kc_value_mac_rule rule{static_cast<int>(mac_algorithm), mac_algorithm != MAC_NONE,
+                                     kc != nullptr && kc->mac_key_cipher_text != nullptr};
+        rc = kc_open_secret(protection, value->value, value->value_mac, rule,
+                            ctx != nullptr ? ctx->ciphers : nullptr, &plain, &plain_len);
     } else if (protection->mode == PROTECT_PUBLIC_KEY) {
         rc = kc_rsa_decrypt(protection, value->value,
                             static_cast<unsigned>(std::strlen(value->value)), &plain, &plain_len);
