@@ -177,7 +177,7 @@ int generation_output::claim_key_place()
     return KC_OK;
 }
 
-int generation_output::place(int (*container_error)(int err))
+int generation_output::place(const write_failure_codes &container_codes)
 {
     // Both files are whole already. The key goes first: a container never
     // stands without the key that opens it, and a first generation shows
@@ -192,7 +192,7 @@ int generation_output::place(int (*container_error)(int err))
     if (rename(container_stage_.c_str(), container_path_.c_str()) != 0) {
         const int err = errno;
         put_back_key();
-        return container_error(err);
+        return write_failure_code(err, container_codes);
     }
     placed_ = true;
     return KC_OK;
@@ -209,15 +209,10 @@ void generation_output::put_back_key()
     aside_.clear();
 }
 
-int container_file_error(int err)
+int write_failure_code(int err, const write_failure_codes &codes)
 {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO ? KC_FILE_WRITE
-                                                                        : KC_FILE_OPEN;
-}
-
-int template_file_error(int)
-{
-    return KC_FILE_WRITE;
+    return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO ? codes.no_room
+                                                                        : codes.other;
 }
 
 char *format_iso8601_utc(std::time_t seconds, char *buf)
@@ -309,18 +304,19 @@ int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_o
     if (!mac_over_cipher)
         return value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, secret.data(), secret.len(),
                                  mac);
+    unsigned char *cipher = nullptr;
     uint32_t cipher_len = 0;
-    unsigned char *cipher =
-        base64_decode_text(*text, static_cast<int>(std::strlen(*text)), &cipher_len);
-    if (cipher == nullptr)
-        return KC_BAD_CIPHER_TEXT;
+    rc = kc_decode_cipher_text(*text, std::strlen(*text), &cipher, &cipher_len);
+    if (rc != KC_OK)
+        return rc;
     rc = value_mac_compute(MAC_HMAC_SHA1, p->mac_key, key_len, cipher, static_cast<int>(cipher_len),
                            mac);
     std::free(cipher);
     return rc;
 }
 
-int write_container_text(const char *path, std::string &text, std::size_t max_size)
+int write_container_text(const char *path, std::string &text, std::size_t max_size,
+                         const write_failure_codes &codes)
 {
     string_wiper wiper(text);
     // What the import could not read back is never written.
@@ -328,12 +324,11 @@ int write_container_text(const char *path, std::string &text, std::size_t max_si
         return KC_DOCUMENT_TOO_LARGE;
     if (write_private_file(path, text, 0600))
         return KC_OK;
-    return container_file_error(errno);
+    return write_failure_code(errno, codes);
 }
 
 int write_rendered_container(utlib::Vedov &engine, const char *path, std::size_t max_size)
 {
     std::string text = engine.output_string();
-    const int rc = write_container_text(path, text, max_size);
-    return rc == KC_FILE_OPEN ? KC_FILE_WRITE : rc;
+    return write_container_text(path, text, max_size, TEMPLATE_WRITE_FAILURES);
 }

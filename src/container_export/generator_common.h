@@ -2,8 +2,8 @@
 // protection types, which container versions can be written, the plain
 // bytes of a record's secret, the key or password file a generator uses or
 // makes itself, the UTC time text of written containers, the value-MAC key
-// of a protected container, the protected form of a secret, and the
-// writing of a whole container file.
+// of a protected container, the protected form of a secret, the codes of a
+// file that could not be written, and the writing of a whole container file.
 #ifndef VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 #define VARNOK_CONTAINER_EXPORT_GENERATOR_COMMON_H
 
@@ -27,6 +27,24 @@ inline constexpr int KC_TEXT_UNWRITABLE = KC_BAD_KEY;
 // (XML_MAX_DOCUMENT bytes, its cap on one document): refused before any
 // file is touched, as a file that cannot be written whole.
 inline constexpr int KC_DOCUMENT_TOO_LARGE = KC_FILE_WRITE;
+
+// The codes for a file that could not be written: no_room when the disk or
+// quota ran out, the file grew too large or the device failed (errno
+// ENOSPC, EDQUOT, EFBIG, EIO), other for any other errno. Each kind of file
+// has its pair:
+struct write_failure_codes {
+    int no_room;
+    int other;
+};
+// the draft PSKC container,
+inline constexpr write_failure_codes CONTAINER_WRITE_FAILURES{KC_FILE_WRITE, KC_FILE_OPEN};
+// the template containers (RFC 6030 PSKC, tokenxml), one code whatever errno,
+inline constexpr write_failure_codes TEMPLATE_WRITE_FAILURES{KC_FILE_WRITE, KC_FILE_WRITE};
+// and the key and password files a generator makes.
+inline constexpr write_failure_codes KEY_FILE_WRITE_FAILURES{KC_KEY_FILE_SHORT, KC_KEY_FILE_OPEN};
+
+// The code of codes for a write that failed with errno err.
+int write_failure_code(int err, const write_failure_codes &codes);
 
 // The protection mode and cipher kind of a generator protection type.
 struct generator_protection {
@@ -116,9 +134,9 @@ public:
 
     // The key file (when one is staged), then the container, in place.
     // KC_OK; KC_KEY_FILE_OPEN when the key file cannot be put in place, or
-    // container_error (errno of the failed rename) when the container
-    // cannot: what lay at both places then lies there again.
-    int place(int (*container_error)(int err));
+    // the code of container_codes for the errno of the failed rename when
+    // the container cannot: what lay at both places then lies there again.
+    int place(const write_failure_codes &container_codes);
 
 private:
     void put_back_key();
@@ -130,14 +148,6 @@ private:
     std::string aside_; // a second link to the key this generation replaces
     bool placed_ = false;
 };
-
-// The code of a container file that could not be written, by errno:
-// KC_FILE_WRITE when the disk or quota ran out or the device failed, else
-// KC_FILE_OPEN.
-int container_file_error(int err);
-// KC_FILE_WRITE whatever errno: the answer of the template writers for a
-// file they cannot write.
-int template_file_error(int err);
 
 // Room for a time text: 20 characters and the NUL.
 enum { ISO8601_UTC_SIZE = 21 };
@@ -184,14 +194,13 @@ int protect_secret_text(kc_protection *p, const plain_secret &secret, bool mac_o
 
 // Writes a whole document as the file at path for the owner alone (0600,
 // whole or not at all) and wipes text, which may hold secrets. KC_OK;
-// KC_DOCUMENT_TOO_LARGE for more than max_size bytes; KC_FILE_WRITE when
-// the file could not be written completely (no room, too large for the
-// file system, an I/O error), else KC_FILE_OPEN. Nothing is written on a
-// failure.
-int write_container_text(const char *path, std::string &text, std::size_t max_size);
+// KC_DOCUMENT_TOO_LARGE for more than max_size bytes; the code of codes
+// when the file could not be written. Nothing is written on a failure.
+int write_container_text(const char *path, std::string &text, std::size_t max_size,
+                         const write_failure_codes &codes);
 
-// The engine's render (no trailer) written by write_container_text; any
-// failure to write answers KC_FILE_WRITE.
+// The engine's render (no trailer) written by write_container_text with
+// TEMPLATE_WRITE_FAILURES.
 int write_rendered_container(utlib::Vedov &engine, const char *path, std::size_t max_size);
 
 #endif

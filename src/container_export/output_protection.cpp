@@ -3,6 +3,7 @@
 #include "algorithms/hex.h"
 #include "algorithms/pbkdf2.h"
 #include "algorithms/secure_memory.h"
+#include "container_export/generator_common.h"
 #include "container_import/key_protection.h"
 #include "container_import/random_source.h"
 #include "container_import/result_codes.h"
@@ -23,13 +24,7 @@ int write_key_file(const char *path, const void *data, std::size_t len)
 {
     if (write_private_file(path, std::string_view(static_cast<const char *>(data), len), 0600))
         return KC_OK;
-    switch (errno) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EIO: return KC_KEY_FILE_SHORT;
-    default: return KC_KEY_FILE_OPEN;
-    }
+    return write_failure_code(errno, KEY_FILE_WRITE_FAILURES);
 }
 
 // The container key of modes 1 and 2 and its length; KC_MODE_UNSUPPORTED

@@ -185,6 +185,6 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
         rc = rfc6030 != 0 ? write_pskc_template(kc, staged) : write_pskc_file(kc, staged);
     free_key_container(&kc);
     if (rc == KC_OK)
-        rc = output.place(rfc6030 != 0 ? template_file_error : container_file_error);
+        rc = output.place(rfc6030 != 0 ? TEMPLATE_WRITE_FAILURES : CONTAINER_WRITE_FAILURES);
     return rc;
 }

@@ -232,7 +232,7 @@ int write_pskc_file(key_container *kc, const char *path, std::size_t max_size)
     std::string doc;
     string_wiper wiper(doc);
     rc = write_document(kc, doc);
-    return rc != KC_OK ? rc : write_container_text(path, doc, max_size);
+    return rc != KC_OK ? rc : write_container_text(path, doc, max_size, CONTAINER_WRITE_FAILURES);
 }
 
 int write_encryption_key(const key_container *kc, std::string &out)

@@ -138,7 +138,7 @@ public:
     // The written container and its key file in place.
     int place()
     {
-        const int rc = output_.place(template_file_error);
+        const int rc = output_.place(TEMPLATE_WRITE_FAILURES);
         written_ = rc == KC_OK;
         return rc;
     }

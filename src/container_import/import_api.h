@@ -1,14 +1,13 @@
-// The import run behind init_pskc: a key-container file read as PSKC (draft
-// dialect, then RFC 6030) or else as tokenxml, each finished key package
-// turned into one import record.
+// The import behind init_pskc: a key-container file read as PSKC (the run
+// of pskc_import.h) or else as tokenxml (tokenxml_import.h), each finished
+// key package turned into one import record.
 #ifndef VARNOK_CONTAINER_IMPORT_IMPORT_API_H
 #define VARNOK_CONTAINER_IMPORT_IMPORT_API_H
 
 #include <cstdint>
 
 #include "container_import/import_records.h"
-#include "container_import/kc_model.h"
-#include "container_import/pskc_import_context.h"
+#include "container_import/pskc_import.h"
 
 // Every import function answers a kc_result. key_path names the caller's
 // key, password or private-key file (NULL or empty: the file the container
@@ -23,17 +22,5 @@
 // and is read as tokenxml (read_tokenxml_records).
 int import_key_file(const char *path, const char *key_path, const char *key_secret,
                     pskc_record_list *list, uint32_t start, uint32_t count);
-
-// The PSKC run with its optional hooks (record_filter, value_decryptor and
-// their user data may be NULL). KC_NO_RECORDS for a NULL list; otherwise
-// the first failure of a package, else the reader's answer.
-int read_pskc_records(const char *path, const char *key_path, const char *key_secret,
-                      pskc_record_list *list, uint32_t start, uint32_t count,
-                      record_filter_fn record_filter, void *filter_user,
-                      value_decryptor_fn value_decryptor, void *decryptor_user);
-
-// The per-package callback of the PSKC readers: 0 to keep the device and go
-// on, -1 to stop the read with the reason in ctx->error.
-int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device);
 
 #endif

@@ -2,7 +2,7 @@
 
 #include "algorithms/base64.h"
 #include "algorithms/secure_memory.h"
-#include "container_import/xml_reader.h"
+#include "container_import/text_buffer.h"
 #include "engine/memory.h"
 
 #include <climits>

@@ -204,3 +204,17 @@ int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode)
                            (source.key_secret != nullptr && source.key_secret[0] != '\0');
     return key_given || container_mode != PROTECT_NONE ? KC_MODE_UNSUPPORTED : KC_OK;
 }
+
+int kc_decode_cipher_text(const char *text, std::size_t len, unsigned char **out, uint32_t *out_len)
+{
+    uint32_t n = 0;
+    unsigned char *bytes =
+        len <= INT_MAX ? base64_decode_text(text, static_cast<int>(len), &n) : nullptr;
+    if (bytes == nullptr || n == 0) {
+        std::free(bytes);
+        return KC_BAD_CIPHER_TEXT;
+    }
+    *out = bytes;
+    *out_len = n;
+    return KC_OK;
+}

@@ -95,6 +95,14 @@ int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
 // KC_MODE_UNSUPPORTED.
 int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode);
 
+// The bytes of a cipher-text argument: base64 of the first len characters
+// of text (line breaks and blanks allowed, base64_decode_text), in a new
+// buffer *out of *out_len bytes released with free. KC_OK, or
+// KC_BAD_CIPHER_TEXT (*out untouched) for a text that does not decode to
+// at least one byte or is too long to decode.
+int kc_decode_cipher_text(const char *text, std::size_t len, unsigned char **out,
+                          uint32_t *out_len);
+
 // Decrypts the base64 text of a value (initialisation vector, then the CBC
 // cipher text) with the container key and strips the block padding: *out is
 // a new buffer of the plain bytes, their count in *out_len when out_len is
@@ -117,6 +125,29 @@ void kc_cipher_cache_clear(kc_cipher_cache *cache);
 // length the cipher cannot produce), KC_CIPHER_UNSUITED, KC_BAD_PLAIN_VALUE.
 int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
                      uint32_t *out_len, kc_cipher_cache *cache);
+
+// How the value MAC of a secret under a pre-shared key or password is
+// checked when the secret is opened.
+struct kc_value_mac_rule {
+    int algorithm;         // the MAC algorithm of value_mac_verify
+    bool required;         // a secret without a MAC text is refused
+    bool over_cipher_text; // the container has its own MAC key: the MAC covers
+                           // IV and cipher text, else the plain value
+};
+
+// Opens the base64 text of a secret protected under a pre-shared key or a
+// password with p's container key (kc_decrypt_bytes with the ciphers of
+// cache), checking its value MAC text mac (NULL or empty for none) under
+// p's MAC key by rule: a MAC over IV and cipher text before anything is
+// decrypted, one over the plain value after decryption. *out is a new
+// buffer of the *out_len plain bytes, which the caller wipes and frees.
+// KC_OK; KC_NO_PROTECTION, KC_NO_DATA; KC_MAC_MISMATCH for a MAC that is
+// missing where required or does not match; else the codes of
+// kc_decode_cipher_text, kc_decrypt_bytes and value_mac_verify. No plain
+// bytes survive a failure.
+int kc_open_secret(kc_protection *p, const char *text, const char *mac,
+                   const kc_value_mac_rule &rule, kc_cipher_cache *cache, unsigned char **out,
+                   uint32_t *out_len);
 
 // CBC decryption of in (one block of initialisation vector, then whole
 // blocks of cipher text) into out (in_len minus one block), padding kept.

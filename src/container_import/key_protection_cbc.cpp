@@ -1,7 +1,6 @@
 #include "container_import/key_protection.h"
 
 #include "algorithms/secure_memory.h"
-#include "container_import/kc_base64.h"
 #include "container_import/result_codes.h"
 #include "engine/memory.h"
 
@@ -147,15 +146,12 @@ int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsi
         return KC_NO_DATA;
     if (out == nullptr)
         return KC_NO_DECRYPT_OUTPUT;
-    if (text_len > static_cast<unsigned>(INT_MAX))
-        return KC_BAD_CIPHER_TEXT;
+    unsigned char *raw = nullptr;
     uint32_t n = 0;
-    unsigned char *raw = base64_decode_text(text, static_cast<int>(text_len), &n);
-    if (raw == nullptr || n == 0) {
-        std::free(raw);
-        return KC_BAD_CIPHER_TEXT;
-    }
-    const int rc = kc_decrypt_bytes(p, raw, n, out, out_len, nullptr);
+    int rc = kc_decode_cipher_text(text, text_len, &raw, &n);
+    if (rc != KC_OK)
+        return rc;
+    rc = kc_decrypt_bytes(p, raw, n, out, out_len, nullptr);
     std::free(raw);
     return rc;
 }

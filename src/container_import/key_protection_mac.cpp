@@ -68,3 +68,45 @@ int value_mac_verify(int mac_algorithm, const unsigned char *key, int key_len,
     std::free(given);
     return same ? KC_OK : KC_MAC_MISMATCH;
 }
+
+int kc_open_secret(kc_protection *p, const char *text, const char *mac,
+                   const kc_value_mac_rule &rule, kc_cipher_cache *cache, unsigned char **out,
+                   uint32_t *out_len)
+{
+    if (p == nullptr)
+        return KC_NO_PROTECTION;
+    if (text == nullptr || text[0] == '\0')
+        return KC_NO_DATA;
+    if (mac != nullptr && mac[0] == '\0')
+        mac = nullptr;
+    if (mac == nullptr && rule.required)
+        return KC_MAC_MISMATCH;
+    const int key_len = static_cast<int>(p->mac_key_len);
+    // The cipher text is decoded once, for the MAC and the decryption.
+    unsigned char *cipher = nullptr;
+    uint32_t cipher_len = 0;
+    int rc = kc_decode_cipher_text(text, std::strlen(text), &cipher, &cipher_len);
+    if (rc != KC_OK)
+        return rc;
+    if (mac != nullptr && rule.over_cipher_text)
+        rc = value_mac_verify(rule.algorithm, p->mac_key, key_len, cipher,
+                              static_cast<int>(cipher_len), mac);
+    unsigned char *plain = nullptr;
+    uint32_t plain_len = 0;
+    if (rc == KC_OK)
+        rc = kc_decrypt_bytes(p, cipher, cipher_len, &plain, &plain_len, cache);
+    std::free(cipher);
+    if (rc == KC_OK && mac != nullptr && !rule.over_cipher_text)
+        rc = value_mac_verify(rule.algorithm, p->mac_key, key_len, plain,
+                              static_cast<int>(plain_len), mac);
+    if (rc != KC_OK) {
+        if (plain != nullptr) {
+            secure_wipe(plain, plain_len);
+            std::free(plain);
+        }
+        return rc;
+    }
+    *out = plain;
+    *out_len = plain_len;
+    return KC_OK;
+}

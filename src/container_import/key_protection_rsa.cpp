@@ -147,14 +147,10 @@ int kc_rsa_decrypt(kc_protection *p, const char *text, unsigned text_len, unsign
         return KC_NO_DATA;
     if (out == nullptr || out_len == nullptr)
         return KC_NO_DECRYPT_OUTPUT;
-    if (text_len > static_cast<unsigned>(INT_MAX))
-        return KC_BAD_CIPHER_TEXT;
+    unsigned char *cipher = nullptr;
     uint32_t n = 0;
-    unsigned char *cipher = base64_decode_text(text, static_cast<int>(text_len), &n);
-    if (cipher == nullptr || n == 0) {
-        std::free(cipher);
+    if (kc_decode_cipher_text(text, text_len, &cipher, &n) != KC_OK)
         return KC_BAD_CIPHER_TEXT;
-    }
     // A PKCS#1 block is exactly as long as the modulus.
     const int key_size = EVP_PKEY_get_size(p->rsa_key);
     EVP_PKEY_CTX *ctx = nullptr;

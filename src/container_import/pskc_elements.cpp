@@ -8,6 +8,7 @@
 #include "container_import/kc_words.h"
 #include "container_import/key_protection.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_buffer.h"
 #include "engine/memory.h"
 #include "utlib/strings.h"
 

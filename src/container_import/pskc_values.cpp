@@ -133,14 +133,11 @@ int shape_decrypted(int slot, unsigned char *plain, uint32_t plain_len, unsigned
 int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, unsigned char **plain,
                            uint32_t *plain_len)
 {
-    std::size_t len = std::strlen(text);
+    unsigned char *cipher = nullptr;
     uint32_t cipher_len = 0;
-    unsigned char *cipher =
-        len > INT32_MAX ? nullptr : base64_decode_text(text, static_cast<int>(len), &cipher_len);
-    if (cipher == nullptr || cipher_len == 0) {
-        release(&cipher, cipher_len);
-        return KC_BAD_CIPHER_TEXT;
-    }
+    const int decoded = kc_decode_cipher_text(text, std::strlen(text), &cipher, &cipher_len);
+    if (decoded != KC_OK)
+        return decoded;
     unsigned char *result = nullptr;
     uint32_t result_len = 0;
     int rc = ctx->value_decryptor(ctx->decryptor_user, cipher, cipher_len, &result, &result_len);
@@ -151,57 +148,6 @@ int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, uns
     }
     *plain = result;
     *plain_len = result == nullptr ? 0 : result_len;
-    return KC_OK;
-}
-
-// Pre-shared key or password: MAC first where it covers the cipher text.
-int decrypt_symmetric(const key_container *kc, kc_protection *protection, uint32_t mac_algorithm,
-                      const data_value *value, kc_cipher_cache *ciphers, unsigned char **plain,
-                      uint32_t *plain_len)
-{
-    const char *text = value->value;
-    std::size_t len = std::strlen(text);
-    const char *mac = value->value_mac;
-    if (mac == nullptr || *mac == '\0') {
-        // A container that names a MAC algorithm promises a MAC on every
-        // encrypted value; one without it may have been stripped.
-        if (mac_algorithm != MAC_NONE)
-            return KC_MAC_MISMATCH;
-        mac = nullptr;
-    }
-    if (len > INT32_MAX)
-        return KC_BAD_CIPHER_TEXT;
-    bool mac_over_cipher_text = kc != nullptr && kc->mac_key_cipher_text != nullptr;
-    // The cipher text is decoded once, for the MAC and the decryption.
-    uint32_t cipher_len = 0;
-    unsigned char *cipher = base64_decode_text(text, static_cast<int>(len), &cipher_len);
-    if (cipher == nullptr || cipher_len == 0) {
-        release(&cipher, cipher_len);
-        return KC_BAD_CIPHER_TEXT;
-    }
-    int rc = KC_OK;
-    if (mac != nullptr && mac_over_cipher_text)
-        rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
-                              static_cast<int>(protection->mac_key_len), cipher,
-                              static_cast<int>(cipher_len), mac);
-    if (rc == KC_OK)
-        rc = kc_decrypt_bytes(protection, cipher, cipher_len, plain, plain_len, ciphers);
-    release(&cipher, cipher_len);
-    if (rc != KC_OK) {
-        release(plain, *plain_len);
-        *plain_len = 0;
-        return rc;
-    }
-    if (mac != nullptr && !mac_over_cipher_text) {
-        rc = value_mac_verify(static_cast<int>(mac_algorithm), protection->mac_key,
-                              static_cast<int>(protection->mac_key_len), *plain,
-                              static_cast<int>(*plain_len), mac);
-        if (rc != KC_OK) {
-            release(plain, *plain_len);
-            *plain_len = 0;
-            return rc;
-        }
-    }
     return KC_OK;
 }
 
@@ -230,8 +176,12 @@ int decode_data_value(int slot, const pskc_import_context *ctx, const key_contai
     } else if (protection == nullptr) {
         rc = KC_NO_PROTECTION;
     } else if (protection->mode == PROTECT_PSK || protection->mode == PROTECT_PASSWORD) {
-        rc = decrypt_symmetric(kc, protection, mac_algorithm, value,
-                               ctx != nullptr ? ctx->ciphers : nullptr, &plain, &plain_len);
+        // A container that names a MAC algorithm promises a MAC on every
+        // encrypted value; one without it may have been stripped.
+        const kc_value_mac_rule rule{static_cast<int>(mac_algorithm), mac_algorithm != MAC_NONE,
+                                     kc != nullptr && kc->mac_key_cipher_text != nullptr};
+        rc = kc_open_secret(protection, value->value, value->value_mac, rule,
+                            ctx != nullptr ? ctx->ciphers : nullptr, &plain, &plain_len);
     } else if (protection->mode == PROTECT_PUBLIC_KEY) {
         rc = kc_rsa_decrypt(protection, value->value,
                             static_cast<unsigned>(std::strlen(value->value)), &plain, &plain_len);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "container_import/result_codes.h"
-#include "container_import/xml_reader.h"
+#include "container_import/text_buffer.h"
 #include "engine/memory.h"
 
 // Element texts may be secrets (a plain Secret), so every byte the buffer
@@ -124,4 +124,53 @@ void text_buffer_sync_length(text_buffer *b)
     b->data[b->used - 1] = '\0';
     if (b->used > b->touched)
         b->touched = b->used;
+}
+
+trimmed trim_view(const char *text)
+{
+    if (text == nullptr)
+        return {"", 0};
+    std::size_t len = std::strlen(text);
+    std::size_t first = 0;
+    while (first < len && is_text_blank(text[first]))
+        ++first;
+    while (len > first && is_text_blank(text[len - 1]))
+        --len;
+    return {text + first, len - first};
+}
+
+char *dup_bytes(const char *src, std::size_t len)
+{
+    if (src == nullptr || len == 0 || src[0] == '\0')
+        return nullptr;
+    char *copy = static_cast<char *>(alloc_zeroed(len + 1));
+    std::memcpy(copy, src, len);
+    return copy;
+}
+
+int is_decimal_text(const char *text)
+{
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    for (const char *p = text; *p != '\0'; ++p)
+        if (*p < '0' || *p > '9')
+            return 0;
+    return 1;
+}
+
+bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
+{
+    if (text.len == 0)
+        return false;
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < text.len; i++) {
+        if (text.begin[i] < '0' || text.begin[i] > '9')
+            return false;
+        const auto digit = static_cast<uint64_t>(text.begin[i] - '0');
+        if (digit > max || value > (max - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *out = value;
+    return true;
 }

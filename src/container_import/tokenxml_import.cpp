@@ -69,8 +69,11 @@ int fail(tokenxml_import_context *run, int code)
     return -1;
 }
 
-// Decodes the token's value text by the protection mode it was read under.
-int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &out)
+// The token's secret, decoded by the protection mode it was read under. A
+// container with its own MAC key promises a MAC over IV and cipher text on
+// every value; under the container key alone a MAC is optional and covers
+// the secret.
+int open_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &out)
 {
     const char *text = token->seed;
     const auto text_len = static_cast<unsigned>(std::strlen(text));
@@ -84,47 +87,16 @@ int decode_seed(tokenxml_context *context, const tokenxml_token *token, secret_b
             return KC_BAD_PLAIN_VALUE;
         return 0;
     case PROTECT_PSK:
-    case PROTECT_PASSWORD:
-        return kc_decrypt_value(&context->protection, text, text_len, &out.data, &out.len);
+    case PROTECT_PASSWORD: {
+        const bool own_mac_key = context->mackey != nullptr;
+        const kc_value_mac_rule rule{MAC_HMAC_SHA1, own_mac_key, own_mac_key};
+        return kc_open_secret(&context->protection, text, token->macvalue, rule, nullptr, &out.data,
+                              &out.len);
+    }
     case PROTECT_PUBLIC_KEY:
         return kc_rsa_decrypt(&context->protection, text, text_len, &out.data, &out.len);
     default: return 0;
     }
-}
-
-// The value MAC of modes 1 and 2 over bytes: 0 or KC_MAC_MISMATCH.
-int check_mac(const kc_protection &prot, const unsigned char *data, uint32_t len,
-              const char *expected)
-{
-    return value_mac_verify(MAC_HMAC_SHA1, prot.mac_key, static_cast<int>(prot.mac_key_len), data,
-                            static_cast<int>(len), expected);
-}
-
-// The token's secret, its value MAC checked where the container has one.
-// With its own MAC key the container promises a MAC over IV and cipher text
-// on every value, checked before anything is decrypted; under the container
-// key alone a MAC is optional and covers the secret.
-int open_seed(tokenxml_context *context, const tokenxml_token *token, secret_bytes &secret)
-{
-    const kc_protection &prot = context->protection;
-    const bool macs = prot.mode == PROTECT_PSK || prot.mode == PROTECT_PASSWORD;
-    if (macs && context->mackey != nullptr) {
-        if (token->macvalue == nullptr)
-            return KC_MAC_MISMATCH;
-        secret_bytes cipher;
-        cipher.data = base64_decode_text(token->seed, static_cast<int>(std::strlen(token->seed)),
-                                         &cipher.len);
-        if (cipher.data == nullptr)
-            return KC_BAD_CIPHER_TEXT;
-        const int rc = check_mac(prot, cipher.data, cipher.len, token->macvalue);
-        if (rc != 0)
-            return rc;
-        return decode_seed(context, token, secret);
-    }
-    int rc = decode_seed(context, token, secret);
-    if (rc == 0 && macs && token->macvalue != nullptr)
-        rc = check_mac(prot, secret.data, secret.len, token->macvalue);
-    return rc;
 }
 
 } // namespace

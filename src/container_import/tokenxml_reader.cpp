@@ -5,6 +5,7 @@
 #include "container_import/key_protection.h"
 #include "container_import/pskc_dates.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_buffer.h"
 #include "container_import/tokenxml_import.h"
 #include "engine/memory.h"
 #include "utlib/strings.h"

@@ -2,7 +2,7 @@
 // bytes, appends, reset and resync, and the cap that refuses a longer text
 // without touching what it holds.
 #include "container_import/result_codes.h"
-#include "container_import/xml_reader.h"
+#include "container_import/text_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "container_import/result_codes.h"
+#include "container_import/text_buffer.h"
 #include "container_import/wiped_memory.h"
 
 namespace {
