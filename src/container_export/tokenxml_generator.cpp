@@ -43,28 +43,20 @@ void set_text(char *field, std::size_t size, const char *text)
     std::memcpy(field, text, strnlen(text, size - 1));
 }
 
-bool same_text(const char *a, const char *b, std::size_t size)
-{
-    return std::strncmp(a, b, size) == 0;
-}
-
 // Equal parameters: every field but specid.
 bool same_parameters(const key_spec &a, const key_spec &b)
 {
-    return a.tokentype == b.tokentype && a.algid == b.algid && a.otplen == b.otplen &&
-           same_text(a.signsuite, b.signsuite, sizeof a.signsuite) &&
-           same_text(a.cvssuite, b.cvssuite, sizeof a.cvssuite) &&
-           same_text(a.crsuite, b.crsuite, sizeof a.crsuite) && a.halen == b.halen &&
-           a.haformat == b.haformat && a.begintime == b.begintime &&
-           a.intervaltime == b.intervaltime && a.maxcounter == b.maxcounter &&
-           a.initauthnum == b.initauthnum && a.maxauthcnt == b.maxauthcnt &&
-           a.cardrow == b.cardrow && a.cardcol == b.cardcol &&
-           same_text(a.rowstart, b.rowstart, sizeof a.rowstart) &&
-           same_text(a.colstart, b.colstart, sizeof a.colstart) && a.lifetime == b.lifetime &&
-           a.updatemode == b.updatemode && a.updatelimit == b.updatelimit &&
-           a.updateresplen == b.updateresplen && a.puk1mode == b.puk1mode &&
-           a.puk1len == b.puk1len && a.puk1itv == b.puk1itv && a.puk2mode == b.puk2mode &&
-           a.puk2len == b.puk2len && a.puk2itv == b.puk2itv && a.atid == b.atid;
+    for (const tokenxml_parameter &p : tokenxml_parameters) {
+        if (p.id == tokenxml_specid)
+            continue;
+        const bool same = tokenxml_parameter_is_text(p)
+                              ? std::strncmp(tokenxml_parameter_chars(a, p),
+                                             tokenxml_parameter_chars(b, p), p.size) == 0
+                              : tokenxml_parameter_number(a, p) == tokenxml_parameter_number(b, p);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 // The input's block as the container writes it: the format's own pair of
