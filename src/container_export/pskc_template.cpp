@@ -7,7 +7,9 @@
 #include "utlib/vedov.h"
 #include "utlib/wiped_strings.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #define PKCS5_PBKDF2 PKCS5_NAMESPACE "pbkdf2"
 
@@ -188,10 +190,13 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
         esc(key->expiry_date),
         esc(device->model),
     };
-    v.set_row(TABLE, cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
-              cells[4].c_str(), cells[5].c_str(), cells[6].c_str(), cells[7].c_str(),
-              cells[8].c_str(), cells[9].c_str(), cells[10].c_str(), cells[11].c_str(), nullptr);
-    // The secret's text (plain base64 under mode 0) and its MAC.
+    std::vector<std::string> row(std::make_move_iterator(std::begin(cells)),
+                                 std::make_move_iterator(std::end(cells)));
+    v.set_row(TABLE, row);
+    // The secret's text (plain base64 under mode 0) and its MAC, and what
+    // the moves left of short texts.
+    for (std::string &cell : row)
+        wipe_string(cell);
     for (std::string &cell : cells)
         wipe_string(cell);
 }
