@@ -1,5 +1,6 @@
 #include "container_export/key_profiles.h"
 
+#include "container_import/import_conversion.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
@@ -345,6 +346,10 @@ bool has_standard_parameters(const pskc_record *r)
 {
     if (r == nullptr)
         return false;
+    // The fixed profiles carry no suite: a record whose hash its suite
+    // names keeps the suite on its own key.
+    if (kind_hash_from_suite(r->algorithm_kind) && r->cr_suite != nullptr && r->cr_suite[0] != '\0')
+        return false;
     const rv5_standard *s = rv5_standard_of(r->algorithm_kind);
     return s != nullptr ? rv5_is_standard(*s, r) : fixed_is_standard(r);
 }
@@ -398,5 +403,9 @@ data_item *record_to_own_values(pskc_key *key, const pskc_record *r)
     }
     if (k->ha_len != 0)
         set_ha_format(&key->usage, static_cast<uint32_t>(r->ha_len));
+    if (kind_hash_from_suite(r->algorithm_kind)) {
+        std::free(key->cr_suite);
+        key->cr_suite = dup_string(r->cr_suite);
+    }
     return item;
 }

@@ -190,12 +190,15 @@ std::string render(key_container *kc, const ScratchDir &dir, int *rc)
 } // namespace
 
 // The template as the format defines it, plus exactly the lines that write
-// a device's Model and leave out empty Policy dates.
+// a device's Model and a key's Suite and leave out empty Policy dates.
 TEST(PskcTemplate, TemplateTextIsPinned)
 {
     const std::size_t defined = 4298;
     const std::size_t model_line =
         std::strlen("([#IF .$model!=%BLANK])             <Model>([.$model])</Model>\n") +
+        std::strlen("([#ENDIF])");
+    const std::size_t suite_line =
+        std::strlen("([#IF .$suite!=%BLANK])                <Suite>([.$suite])</Suite>\n") +
         std::strlen("([#ENDIF])");
     const std::size_t policy_conditions =
         std::strlen("([#IF OR(.$tk_birth!=%BLANK, .$tk_death!=%BLANK)])") +
@@ -203,7 +206,7 @@ TEST(PskcTemplate, TemplateTextIsPinned)
         std::strlen("([#ENDIF])([#IF .$tk_death!=%BLANK])") + std::strlen("([#ENDIF])") +
         std::strlen("([#ENDIF])");
     const std::string text = pskc_template_text;
-    EXPECT_EQ(text.size(), defined + model_line + policy_conditions);
+    EXPECT_EQ(text.size(), defined + model_line + suite_line + policy_conditions);
 
     std::size_t lines = 1;
     for (std::size_t i = 0; i < text.size(); i++) {
@@ -214,7 +217,7 @@ TEST(PskcTemplate, TemplateTextIsPinned)
             EXPECT_NE(text[i - 1], ' ') << "blank at the end of line " << lines - 1;
         }
     }
-    EXPECT_EQ(lines, 93u);
+    EXPECT_EQ(lines, 94u);
     EXPECT_NE(text.back(), '\n');
 }
 
