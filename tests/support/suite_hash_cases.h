@@ -34,7 +34,7 @@ inline const suite_hash_case suite_hash_cases[] = {
 // profile) and an 8-digit TOTP of step 30.
 enum suite_hash_token { HOTP_COUNTER_1, HOTP_PROFILE, TOTP_STEP_30 };
 inline constexpr suite_hash_token suite_hash_tokens[] = {HOTP_COUNTER_1, HOTP_PROFILE,
-                                                        TOTP_STEP_30};
+                                                         TOTP_STEP_30};
 
 inline std::string suite_hash_secret(const suite_hash_case &c)
 {
