@@ -1,11 +1,11 @@
 #include "container_export/key_profiles.h"
 
+#include "container_import/import_conversion.h"
 #include "container_import/kc_words.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -33,8 +33,85 @@ const profile_name profile_names[] = {
     {ALG_RV5THSM3, "RV5TH_SM3_KPID"},
 };
 
-// Time origin of the maker's time tokens: 2010-01-01T00:00:00Z.
-constexpr int32_t VX_TIME_ORIGIN = 1262304000;
+// A record field that a key of a fixed kind carries as a Data value.
+enum class record_field { counter, time, time_interval, number, rcounter, ccounter, row, col };
+
+// One Data value of a fixed kind: its slot, the record field it holds, the
+// profile's text, and a second text the standard set accepts (a field left
+// 0 that means the profile's default); NULL for none.
+struct kind_value {
+    int slot;
+    record_field field;
+    const char *standard;
+    const char *also;
+};
+
+// A kind whose profile has fixed content: the response length, the HA
+// response length (0: no HA format) and the Data values, up to the first
+// without a text. A record is standard when its otp_len, ha_len and these
+// fields hold the profile's; otherwise its key carries the same fields.
+struct fixed_kind {
+    uint32_t kind;
+    int32_t otp_len;
+    int32_t ha_len;
+    kind_value values[6];
+};
+
+using F = record_field;
+
+// 1262304000 is 2010-01-01T00:00:00Z, where the maker's time tokens count.
+// clang-format off
+const fixed_kind fixed_kinds[] = {
+    {ALG_HOTP, 6, 0, {{DV_COUNTER, F::counter, "0", nullptr}}},
+    {ALG_TOTP, 6, 0, {{DV_TIME, F::time, "0", nullptr},
+                      {DV_TIME_INTERVAL, F::time_interval, "60", "0"}}},
+    {ALG_TOTP_SM3, 6, 0, {{DV_TIME, F::time, "0", nullptr},
+                          {DV_TIME_INTERVAL, F::time_interval, "60", "0"}}},
+    {ALG_VXTOTP_SM3, 6, 0, {{DV_TIME, F::time, "1262304000", nullptr},
+                            {DV_TIME_INTERVAL, F::time_interval, "60", "0"}}},
+    {ALG_VXTOTP_SHA1, 6, 0, {{DV_TIME, F::time, "1262304000", nullptr},
+                             {DV_TIME_INTERVAL, F::time_interval, "60", "0"}}},
+    {ALG_SMSOTP, 6, 0, {{DV_COUNTER, F::counter, "0", nullptr},
+                        {DV_TIME_INTERVAL, F::time_interval, "600", "0"}}},
+    {ALG_NORMALCARD, 6, 0, {{DV_COUNTER, F::counter, "1", nullptr},
+                            {DV_NUMBER, F::number, "30", nullptr}}},
+    {ALG_MATRIXCARD, 3, 0, {{DV_COUNTER, F::counter, "0", nullptr},
+                            {DV_NUMBER, F::number, "1000", "0"},
+                            {DV_RCOUNTER, F::rcounter, "8", nullptr},
+                            {DV_CCOUNTER, F::ccounter, "10", nullptr},
+                            {DV_ROW_START, F::row, "A", nullptr},
+                            {DV_COL_START, F::col, "1", nullptr}}},
+    {ALG_HACARD, 5, 3, {{DV_COUNTER, F::counter, "1", nullptr},
+                        {DV_NUMBER, F::number, "30", nullptr}}},
+};
+// clang-format on
+
+const fixed_kind *fixed_kind_of(uint32_t kind)
+{
+    for (const fixed_kind &k : fixed_kinds)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+// The text of the record field as a Data value; empty for a label of 0.
+std::string field_text(const pskc_record *r, record_field f)
+{
+    const auto label = [](unsigned char c) {
+        return c != 0 ? std::string(1, static_cast<char>(c)) : std::string();
+    };
+    switch (f) {
+    case F::counter: return std::to_string(r->counter);
+    case F::time: return std::to_string(r->time);
+    case F::time_interval: return std::to_string(r->time_interval);
+    case F::number: return std::to_string(r->number);
+    case F::rcounter: return std::to_string(r->rcounter);
+    case F::ccounter: return std::to_string(r->ccounter);
+    case F::row: return label(r->row_start);
+    case F::col: return label(r->col_start);
+    }
+    return std::string();
+}
 
 // The standard parameters of a kind of the rv5 family. A mode of -1 is not
 // looked at; update_modes lists the accepted update modes.
@@ -111,23 +188,17 @@ bool rv5_is_standard(const rv5_standard &s, const pskc_record *r)
 
 bool fixed_is_standard(const pskc_record *r)
 {
-    const bool minute = r->time_interval == 0 || r->time_interval == 60;
-    switch (r->algorithm_kind) {
-    case ALG_HOTP: return r->counter == 0 && r->otp_len == 6;
-    case ALG_TOTP:
-    case ALG_TOTP_SM3: return r->time == 0 && minute && r->otp_len == 6;
-    case ALG_VXTOTP_SM3:
-    case ALG_VXTOTP_SHA1: return r->time == VX_TIME_ORIGIN && minute && r->otp_len == 6;
-    case ALG_SMSOTP:
-        return (r->time_interval == 0 || r->time_interval == 600) && r->otp_len == 6 &&
-               r->counter == 0;
-    case ALG_NORMALCARD: return r->counter == 1 && r->otp_len == 6 && r->number == 30;
-    case ALG_MATRIXCARD:
-        return r->counter == 0 && r->otp_len == 3 && r->rcounter == 8 && r->ccounter == 10 &&
-               r->row_start == 'A' && r->col_start == '1' && (r->number == 0 || r->number == 1000);
-    case ALG_HACARD: return r->counter == 1 && r->otp_len == 5 && r->ha_len == 3 && r->number == 30;
-    default: return false;
+    const fixed_kind *k = fixed_kind_of(r->algorithm_kind);
+    if (k == nullptr || r->otp_len != k->otp_len || (k->ha_len != 0 && r->ha_len != k->ha_len))
+        return false;
+    for (const kind_value &v : k->values) {
+        if (v.standard == nullptr)
+            break;
+        const std::string text = field_text(r, v.field);
+        if (text != v.standard && (v.also == nullptr || text != v.also))
+            return false;
     }
+    return true;
 }
 
 void put(data_item *item, int slot, const std::string &text)
@@ -136,23 +207,6 @@ void put(data_item *item, int slot, const std::string &text)
     v->value = dup_string(text.c_str());
     free_data_value(&item->values[slot]);
     item->values[slot] = v;
-}
-
-void put_char(data_item *item, int slot, unsigned char c)
-{
-    if (c != 0)
-        put(item, slot, std::string(1, static_cast<char>(c)));
-}
-
-struct slot_text {
-    int slot;
-    const char *text;
-};
-
-void put_all(data_item *item, std::initializer_list<slot_text> values)
-{
-    for (const slot_text &v : values)
-        put(item, v.slot, v.text);
 }
 
 void set_otp_usage(key_usage *usage, uint32_t length)
@@ -171,34 +225,20 @@ void set_ha_format(key_usage *usage, uint32_t length)
 
 key_properties *fixed_profile(const char *id, uint32_t kind)
 {
+    const fixed_kind *k = fixed_kind_of(kind);
     key_properties *kp = new_key_properties();
     kp->id = dup_string(id);
     kp->algorithm_kind = kind;
-    set_otp_usage(&kp->usage, 6);
+    set_otp_usage(&kp->usage, k != nullptr ? static_cast<uint32_t>(k->otp_len) : 6);
     data_item *item = new_data_item();
-    switch (kind) {
-    case ALG_HOTP: put_all(item, {{DV_COUNTER, "0"}}); break;
-    case ALG_TOTP:
-    case ALG_TOTP_SM3: put_all(item, {{DV_TIME, "0"}, {DV_TIME_INTERVAL, "60"}}); break;
-    case ALG_VXTOTP_SM3:
-    case ALG_VXTOTP_SHA1: put_all(item, {{DV_TIME, "1262304000"}, {DV_TIME_INTERVAL, "60"}}); break;
-    case ALG_SMSOTP: put_all(item, {{DV_COUNTER, "0"}, {DV_TIME_INTERVAL, "600"}}); break;
-    case ALG_NORMALCARD: put_all(item, {{DV_COUNTER, "1"}, {DV_NUMBER, "30"}}); break;
-    case ALG_MATRIXCARD:
-        kp->usage.response.length = 3;
-        put_all(item, {{DV_COUNTER, "0"},
-                       {DV_NUMBER, "1000"},
-                       {DV_RCOUNTER, "8"},
-                       {DV_CCOUNTER, "10"},
-                       {DV_ROW_START, "A"},
-                       {DV_COL_START, "1"}});
-        break;
-    case ALG_HACARD:
-        kp->usage.response.length = 5;
-        set_ha_format(&kp->usage, 3);
-        put_all(item, {{DV_COUNTER, "1"}, {DV_NUMBER, "30"}});
-        break;
-    default: break;
+    if (k != nullptr) {
+        if (k->ha_len != 0)
+            set_ha_format(&kp->usage, static_cast<uint32_t>(k->ha_len));
+        for (const kind_value &v : k->values) {
+            if (v.standard == nullptr)
+                break;
+            put(item, v.slot, v.standard);
+        }
     }
     kp->data->push_back(item);
     return kp;
@@ -305,6 +345,10 @@ bool has_standard_parameters(const pskc_record *r)
 {
     if (r == nullptr)
         return false;
+    // The fixed profiles carry no suite: a record whose hash its suite
+    // names keeps the suite on its own key.
+    if (kind_hash_from_suite(r->algorithm_kind) && r->cr_suite != nullptr && r->cr_suite[0] != '\0')
+        return false;
     const rv5_standard *s = rv5_standard_of(r->algorithm_kind);
     return s != nullptr ? rv5_is_standard(*s, r) : fixed_is_standard(r);
 }
@@ -346,38 +390,21 @@ data_item *record_to_own_values(pskc_key *key, const pskc_record *r)
     if (rv5_standard_of(r->algorithm_kind) != nullptr)
         return record_to_key_data(key, r);
     data_item *item = new_data_item();
-    const std::string counter = std::to_string(r->counter);
-    switch (r->algorithm_kind) {
-    case ALG_HOTP: put(item, DV_COUNTER, counter); break;
-    case ALG_TOTP:
-    case ALG_TOTP_SM3:
-    case ALG_VXTOTP_SM3:
-    case ALG_VXTOTP_SHA1:
-        put(item, DV_TIME, std::to_string(r->time));
-        put(item, DV_TIME_INTERVAL, std::to_string(r->time_interval));
-        break;
-    case ALG_SMSOTP:
-        put(item, DV_COUNTER, counter);
-        put(item, DV_TIME_INTERVAL, std::to_string(r->time_interval));
-        break;
-    case ALG_NORMALCARD:
-        put(item, DV_COUNTER, counter);
-        put(item, DV_NUMBER, std::to_string(r->number));
-        break;
-    case ALG_MATRIXCARD:
-        put(item, DV_COUNTER, counter);
-        put(item, DV_NUMBER, std::to_string(r->number));
-        put(item, DV_RCOUNTER, std::to_string(r->rcounter));
-        put(item, DV_CCOUNTER, std::to_string(r->ccounter));
-        put_char(item, DV_ROW_START, r->row_start);
-        put_char(item, DV_COL_START, r->col_start);
-        break;
-    case ALG_HACARD:
-        put(item, DV_COUNTER, counter);
-        put(item, DV_NUMBER, std::to_string(r->number));
+    const fixed_kind *k = fixed_kind_of(r->algorithm_kind);
+    if (k == nullptr)
+        return item;
+    for (const kind_value &v : k->values) {
+        if (v.standard == nullptr)
+            break;
+        const std::string text = field_text(r, v.field);
+        if (!text.empty())
+            put(item, v.slot, text);
+    }
+    if (k->ha_len != 0)
         set_ha_format(&key->usage, static_cast<uint32_t>(r->ha_len));
-        break;
-    default: break;
+    if (kind_hash_from_suite(r->algorithm_kind)) {
+        std::free(key->cr_suite);
+        key->cr_suite = dup_string(r->cr_suite);
     }
     return item;
 }

@@ -14,7 +14,8 @@
 // any other.
 const char *key_profile_id(uint32_t kind);
 
-// Whether the record has its kind's standard parameters.
+// Whether the record has its kind's standard parameters (for HOTP and
+// TOTP also: no suite, since the suite names the hash).
 bool has_standard_parameters(const pskc_record *r);
 
 // A new profile of id for the record's kind: the kind's fixed content, or
@@ -36,7 +37,8 @@ key_properties *record_to_key_properties(const char *id, const pskc_record *r);
 data_item *record_to_key_data(pskc_key *key, const pskc_record *r);
 
 // The key's own Data values for a record without a profile, in a new data
-// item; the HA card also gets its HAOTP usage and HA response format.
+// item; the HA card also gets its HAOTP usage and HA response format, and a
+// kind whose hash its suite names (HOTP, TOTP) the record's suite.
 data_item *record_to_own_values(pskc_key *key, const pskc_record *r);
 
 #endif

@@ -8,12 +8,15 @@
 #include "utlib/vedov.h"
 #include "utlib/wiped_strings.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #define PKCS5_PBKDF2 PKCS5_NAMESPACE "pbkdf2"
 
 // Lines of the RFC 6030 form; blanks and line breaks are part of the output.
-// A device's Model and the Policy dates appear only when they have a value.
+// A device's Model, the key's Suite (which names the hash of HOTP and TOTP)
+// and the Policy dates appear only when they have a value.
 const char pskc_template_text[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<KeyContainer Version=\"([$kc_ver])\" "
@@ -79,7 +82,8 @@ const char pskc_template_text[] =
     "([#ELSE])        <Key Id=\"([.$sn])\" Error: Invalid OTP Algorithm ID ([.$otpalg])>"
     "([#ENDIF])\n"
     "            <AlgorithmParameters>\n"
-    "                <ResponseFormat Length=\"([.$otplen])\" Encoding=\"DECIMAL\"/>\n"
+    "([#IF .$suite!=%BLANK])                <Suite>([.$suite])</Suite>\n"
+    "([#ENDIF])                <ResponseFormat Length=\"([.$otplen])\" Encoding=\"DECIMAL\"/>\n"
     "            </AlgorithmParameters>\n"
     "            <Data>\n"
     "            <Secret>\n"
@@ -187,11 +191,15 @@ void add_key_package(utlib::Vedov &v, const key_container *kc, const pskc_device
         esc(key->start_date),
         esc(key->expiry_date),
         esc(device->model),
+        esc(key->cr_suite),
     };
-    v.set_row(TABLE, cells[0].c_str(), cells[1].c_str(), cells[2].c_str(), cells[3].c_str(),
-              cells[4].c_str(), cells[5].c_str(), cells[6].c_str(), cells[7].c_str(),
-              cells[8].c_str(), cells[9].c_str(), cells[10].c_str(), cells[11].c_str(), nullptr);
-    // The secret's text (plain base64 under mode 0) and its MAC.
+    std::vector<std::string> row(std::make_move_iterator(std::begin(cells)),
+                                 std::make_move_iterator(std::end(cells)));
+    v.set_row(TABLE, row);
+    // The secret's text (plain base64 under mode 0) and its MAC, and what
+    // the moves left of short texts.
+    for (std::string &cell : row)
+        wipe_string(cell);
     for (std::string &cell : cells)
         wipe_string(cell);
 }
@@ -228,7 +236,7 @@ int write_pskc_template(key_container *kc, const char *path, std::size_t max_siz
     xml_escaper esc;
     set_variables(v, kc, esc);
     v.table(TABLE, "manufacturer", "sn", "otpalg", "otplen", "tk_key", "tk_mac", "tk_counter",
-            "tk_t0", "tk_x", "tk_birth", "tk_death", "model", nullptr);
+            "tk_t0", "tk_x", "tk_birth", "tk_death", "model", "suite", nullptr);
     if (kc->devices != nullptr)
         for (const pskc_device *device : *kc->devices) {
             if (device == nullptr || device->keys == nullptr || device->keys->empty())

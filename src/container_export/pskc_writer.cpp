@@ -141,6 +141,88 @@ int append_child(std::string &out, Writer &&writer)
     return rc;
 }
 
+// The children of a Key, in document order; a text child names its text
+// in the key and, where a profile can give it, in the profile.
+enum class key_child { text, usage, data, pin_policy };
+
+struct key_child_row {
+    key_child what;
+    const char *name;
+    char *pskc_key::*own;
+    char *key_properties::*inherited; // NULL: never inherited
+};
+
+const key_child_row key_children[] = {
+    {key_child::text, "Issuer", &pskc_key::issuer, &key_properties::issuer},
+    {key_child::usage, nullptr, nullptr, nullptr},
+    {key_child::text, "KeyProfileId", &pskc_key::key_profile_id, &key_properties::key_profile_id},
+    {key_child::text, "MasterKeyId", &pskc_key::master_key_id, &key_properties::master_key_id},
+    {key_child::text, "FriendlyName", &pskc_key::friendly_name, nullptr},
+    {key_child::data, nullptr, nullptr, nullptr},
+    {key_child::pin_policy, nullptr, nullptr, nullptr},
+    {key_child::text, "StartDate", &pskc_key::start_date, &key_properties::start_date},
+    {key_child::text, "ExpiryDate", &pskc_key::expiry_date, &key_properties::expiry_date},
+};
+
+// Drops from the key's Data the values it inherits from the profile's, item
+// by item as far as both lists reach.
+void drop_inherited_values(pskc_key *key, const key_properties *kp)
+{
+    if (kp->data == nullptr)
+        return;
+    for (std::size_t i = 0; i < key->data->size() && i < kp->data->size(); i++) {
+        data_item *own = (*key->data)[i];
+        const data_item *inherited = (*kp->data)[i];
+        if (own == nullptr || inherited == nullptr)
+            continue;
+        for (int slot = 0; slot < DATA_VALUE_COUNT; slot++)
+            drop_inherited_key_fields(own->values[slot], inherited->values[slot]);
+    }
+}
+
+// The children and end tag of a Key whose start tag b holds. With a profile
+// (kp) each child is written only where the key differs from it; without,
+// every child is, Usage always.
+int write_key_children(const kc_protection *p, pskc_key *key, const key_properties *kp, Block &b,
+                       std::string &out)
+{
+    for (const key_child_row &c : key_children) {
+        int rc = KC_OK;
+        switch (c.what) {
+        case key_child::text:
+            if (kp == nullptr || c.inherited == nullptr ||
+                !same_text(key->*c.own, kp->*c.inherited))
+                b.element(12, c.name, key->*c.own);
+            break;
+        case key_child::usage:
+            if (kp == nullptr)
+                rc = write_usage_block(&key->usage, 12, out, HA_AS_FORMAT);
+            else if (key->usage.flags != 0 && key->usage.flags != kp->usage.flags)
+                rc = write_usage_block(&key->usage, 12, out, OWN_CODES);
+            break;
+        case key_child::data:
+            if (kp != nullptr) {
+                if (key->data == nullptr || key->data->empty())
+                    break;
+                drop_inherited_values(key, kp);
+            }
+            rc =
+                append_child(out, [&](std::string &o) { return write_data_item(p, key->data, o); });
+            break;
+        case key_child::pin_policy:
+            if (kp == nullptr || (present(key->pin.pin_key_id) &&
+                                  !same_text(key->pin.pin_key_id, kp->pin.pin_key_id)))
+                rc = append_child(out,
+                                  [&](std::string &o) { return write_pin_policy(&key->pin, o); });
+            break;
+        }
+        if (rc != KC_OK)
+            return rc;
+    }
+    b.line(8, "</Key>");
+    return block_result(b);
+}
+
 int write_document(key_container *kc, std::string &doc)
 {
     const std::string version = kc->version[0] != '\0' ? kc->version : "1.0";
@@ -363,44 +445,7 @@ int write_key_with_properties(const kc_protection *p, pskc_key *key, std::string
         b.attr("KeyAlgorithm", uri);
     }
     b.raw(">\n");
-    if (!same_text(key->issuer, kp->issuer))
-        b.element(12, "Issuer", key->issuer);
-    int rc = KC_OK;
-    if (key->usage.flags != 0 && key->usage.flags != kp->usage.flags) {
-        rc = write_usage_block(&key->usage, 12, out, OWN_CODES);
-        if (rc != KC_OK)
-            return rc;
-    }
-    if (!same_text(key->key_profile_id, kp->key_profile_id))
-        b.element(12, "KeyProfileId", key->key_profile_id);
-    if (!same_text(key->master_key_id, kp->master_key_id))
-        b.element(12, "MasterKeyId", key->master_key_id);
-    b.element(12, "FriendlyName", key->friendly_name);
-    if (key->data != nullptr && !key->data->empty()) {
-        if (kp->data != nullptr)
-            for (std::size_t i = 0; i < key->data->size() && i < kp->data->size(); i++) {
-                data_item *own = (*key->data)[i];
-                const data_item *inherited = (*kp->data)[i];
-                if (own == nullptr || inherited == nullptr)
-                    continue;
-                for (int slot = 0; slot < DATA_VALUE_COUNT; slot++)
-                    drop_inherited_key_fields(own->values[slot], inherited->values[slot]);
-            }
-        rc = append_child(out, [&](std::string &o) { return write_data_item(p, key->data, o); });
-        if (rc != KC_OK)
-            return rc;
-    }
-    if (present(key->pin.pin_key_id) && !same_text(key->pin.pin_key_id, kp->pin.pin_key_id)) {
-        rc = append_child(out, [&](std::string &o) { return write_pin_policy(&key->pin, o); });
-        if (rc != KC_OK)
-            return rc;
-    }
-    if (!same_text(key->start_date, kp->start_date))
-        b.element(12, "StartDate", key->start_date);
-    if (!same_text(key->expiry_date, kp->expiry_date))
-        b.element(12, "ExpiryDate", key->expiry_date);
-    b.line(8, "</Key>");
-    return block_result(b);
+    return write_key_children(p, key, kp, b, out);
 }
 
 int write_key(const kc_protection *p, pskc_key *key, std::string &out)
@@ -416,23 +461,7 @@ int write_key(const kc_protection *p, pskc_key *key, std::string &out)
     b.attr_if("CRSuite", key->cr_suite).attr_if("SigSuite", key->sig_suite);
     b.attr_if("HASuite", key->ha_suite).attr_if("KeyProperties", key->key_properties);
     b.raw(">\n");
-    b.element(12, "Issuer", key->issuer);
-    int rc = write_usage_block(&key->usage, 12, out, HA_AS_FORMAT);
-    if (rc != KC_OK)
-        return rc;
-    b.element(12, "KeyProfileId", key->key_profile_id);
-    b.element(12, "MasterKeyId", key->master_key_id);
-    b.element(12, "FriendlyName", key->friendly_name);
-    rc = append_child(out, [&](std::string &o) { return write_data_item(p, key->data, o); });
-    if (rc != KC_OK)
-        return rc;
-    rc = append_child(out, [&](std::string &o) { return write_pin_policy(&key->pin, o); });
-    if (rc != KC_OK)
-        return rc;
-    b.element(12, "StartDate", key->start_date);
-    b.element(12, "ExpiryDate", key->expiry_date);
-    b.line(8, "</Key>");
-    return block_result(b);
+    return write_key_children(p, key, nullptr, b, out);
 }
 
 int write_data_item(const kc_protection *p, const data_list *list, std::string &out)

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -38,73 +37,42 @@ constexpr profile_names profiles[] = {
     {ALG_RV5THSM3, "RV5TH_SM3_01_KPID", "RV5TH_SM3_02_KPID"},
 };
 
-struct format_pair {
-    int32_t tokentype;
-    int32_t algid;
-};
-
-// The pair of every kind, found by asking the import's own mapping over
-// the format's type numbers (all below 64) and the hash ids, so that the
-// writer can never name a kind the reader takes for another.
-const std::map<uint32_t, format_pair> &format_pairs()
-{
-    static const std::map<uint32_t, format_pair> pairs = [] {
-        constexpr int32_t hash_ids[] = {0, 1, 2, 64, 65, 66};
-        std::map<uint32_t, format_pair> found;
-        for (int32_t tokentype = 0; tokentype < 64; ++tokentype) {
-            for (const int32_t algid : hash_ids) {
-                const uint32_t kind = tokenxml_algorithm_kind(tokentype, algid);
-                if (kind != ALG_NONE && kind != ALG_UNKNOWN)
-                    found.emplace(kind, format_pair{tokentype, algid});
-            }
-        }
-        return found;
-    }();
-    return pairs;
-}
-
 void set_text(char *field, std::size_t size, const char *text)
 {
     std::memset(field, 0, size);
     std::memcpy(field, text, strnlen(text, size - 1));
 }
 
-bool same_text(const char *a, const char *b, std::size_t size)
-{
-    return std::strncmp(a, b, size) == 0;
-}
-
 // Equal parameters: every field but specid.
 bool same_parameters(const key_spec &a, const key_spec &b)
 {
-    return a.tokentype == b.tokentype && a.algid == b.algid && a.otplen == b.otplen &&
-           same_text(a.signsuite, b.signsuite, sizeof a.signsuite) &&
-           same_text(a.cvssuite, b.cvssuite, sizeof a.cvssuite) &&
-           same_text(a.crsuite, b.crsuite, sizeof a.crsuite) && a.halen == b.halen &&
-           a.haformat == b.haformat && a.begintime == b.begintime &&
-           a.intervaltime == b.intervaltime && a.maxcounter == b.maxcounter &&
-           a.initauthnum == b.initauthnum && a.maxauthcnt == b.maxauthcnt &&
-           a.cardrow == b.cardrow && a.cardcol == b.cardcol &&
-           same_text(a.rowstart, b.rowstart, sizeof a.rowstart) &&
-           same_text(a.colstart, b.colstart, sizeof a.colstart) && a.lifetime == b.lifetime &&
-           a.updatemode == b.updatemode && a.updatelimit == b.updatelimit &&
-           a.updateresplen == b.updateresplen && a.puk1mode == b.puk1mode &&
-           a.puk1len == b.puk1len && a.puk1itv == b.puk1itv && a.puk2mode == b.puk2mode &&
-           a.puk2len == b.puk2len && a.puk2itv == b.puk2itv && a.atid == b.atid;
+    for (const tokenxml_parameter &p : tokenxml_parameters) {
+        if (p.id == tokenxml_specid)
+            continue;
+        const bool same = tokenxml_parameter_is_text(p)
+                              ? std::strncmp(tokenxml_parameter_chars(a, p),
+                                             tokenxml_parameter_chars(b, p), p.size) == 0
+                              : tokenxml_parameter_number(a, p) == tokenxml_parameter_number(b, p);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
-// The input's block as the container writes it: the format's own pair in
-// place of the kind, no specid. The reader takes an SMS token's time step
-// from lifetime, so a time step given only as intervaltime goes there too.
-key_spec written_block(const key_spec &input, format_pair pair)
+// The input's block as the container writes it: the format's own pair of
+// the kind (the import's, so the writer never names a kind the reader takes
+// for another) in place of the kind, no specid. The reader takes an SMS
+// token's time step from lifetime, so a time step given only as
+// intervaltime goes there too. false for a kind without a pair.
+bool written_block(const key_spec &input, key_spec *block)
 {
-    key_spec block = input;
-    std::memset(block.specid, 0, sizeof block.specid);
-    block.tokentype = pair.tokentype;
-    block.algid = pair.algid;
-    if (static_cast<uint32_t>(input.algid) == ALG_SMSOTP && block.lifetime == 0)
-        block.lifetime = block.intervaltime;
-    return block;
+    *block = input;
+    std::memset(block->specid, 0, sizeof block->specid);
+    if (!tokenxml_format_pair(static_cast<uint32_t>(input.algid), &block->tokentype, &block->algid))
+        return false;
+    if (static_cast<uint32_t>(input.algid) == ALG_SMSOTP && block->lifetime == 0)
+        block->lifetime = block->intervaltime;
+    return true;
 }
 
 // One generation's context and the files it writes: the files go unless
@@ -161,17 +129,6 @@ const char *tokenxml_profile_name(uint32_t kind, int32_t otp_len)
     return nullptr;
 }
 
-bool tokenxml_format_pair(uint32_t kind, int32_t *tokentype, int32_t *algid)
-{
-    const auto &pairs = format_pairs();
-    const auto found = pairs.find(kind);
-    if (found == pairs.end())
-        return false;
-    *tokentype = found->second.tokentype;
-    *algid = found->second.algid;
-    return true;
-}
-
 int setup_mac_key(tokenxml_context *context, int with_mac_key)
 {
     if (context == nullptr)
@@ -193,16 +150,15 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
     const uint32_t kind = static_cast<uint32_t>(input->spec.algid);
     const int32_t otp_len = input->spec.otplen != 0 ? input->spec.otplen : DEFAULT_OTP_LEN;
     const char *name = tokenxml_profile_name(kind, otp_len);
-    format_pair pair{};
+    key_spec block{};
     plain_secret secret;
-    if (name == nullptr || !tokenxml_format_pair(kind, &pair.tokentype, &pair.algid) ||
-        !secret.from_hex(input->seed))
+    if (name == nullptr || !written_block(input->spec, &block) || !secret.from_hex(input->seed))
         return nullptr;
 
     tokenxml_token *out = new_tokenxml_token();
     const std::string_view sn = tokenxml_field_text(input->sn, sizeof input->sn);
     std::memcpy(out->sn, sn.data(), sn.size());
-    out->spec = written_block(input->spec, pair);
+    out->spec = block;
     key_spec *profile = find_key_spec(context->specs, name);
     if (profile == nullptr) {
         profile = new_key_spec();

@@ -77,8 +77,4 @@ int setup_mac_key(tokenxml_context *context, int with_mac_key);
 // kind that has none.
 const char *tokenxml_profile_name(uint32_t kind, int32_t otp_len);
 
-// The format's (tokentype, algid) pair that the import reads as kind: true,
-// or false for a kind that no pair gives.
-bool tokenxml_format_pair(uint32_t kind, int32_t *tokentype, int32_t *algid);
-
 #endif

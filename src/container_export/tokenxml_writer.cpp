@@ -5,35 +5,43 @@
 #include "container_import/result_codes.h"
 #include "utlib/wiped_strings.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
 #include <vector>
-
-const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT] = {
-    "specid",     "tokentype",  "algid",       "otplen",     "begintime",   "intervaltime",
-    "maxcounter", "signsuite",  "cvssuite",    "crsuite",    "initauthnum", "maxauthcnt",
-    "halen",      "haformat",   "cardrow",     "cardcol",    "rowstart",    "colstart",
-    "lifetime",   "updatemode", "updatelimit", "upkresplen", "puk1mode",    "puk1len",
-    "puk1itv",    "puk2mode",   "puk2len",     "puk2itv",    "atid",
-};
-
-const char *const key_pack_fields[KEY_PACK_FIELD_COUNT] = {
-    "sn",          "specid",       "physicaltype", "enc_uri",    "tk_key",      "tk_mac",
-    "tk_birth",    "tk_death",     "usespec",      "tokentype",  "algid",       "otplen",
-    "begintime",   "intervaltime", "maxcounter",   "signsuite",  "cvssuite",    "crsuite",
-    "initauthnum", "maxauthcnt",   "halen",        "haformat",   "cardrow",     "cardcol",
-    "rowstart",    "colstart",     "lifetime",     "updatemode", "updatelimit", "upkresplen",
-    "puk1mode",    "puk1len",      "puk1itv",      "puk2mode",   "puk2len",     "puk2itv",
-    "atid",
-};
 
 namespace {
 
 constexpr char SPEC_TABLE[] = "key_spec_list";
 constexpr char PACK_TABLE[] = "key_pack_list";
 constexpr std::size_t PARAMETER_COUNT = KEY_SPEC_FIELD_COUNT - 1;
+constexpr const char *token_columns[] = {"sn",     "specid",   "physicaltype", "enc_uri", "tk_key",
+                                         "tk_mac", "tk_birth", "tk_death",     "usespec"};
+static_assert(std::size(token_columns) + PARAMETER_COUNT == KEY_PACK_FIELD_COUNT);
+
+constexpr std::array<const char *, KEY_SPEC_FIELD_COUNT> spec_columns()
+{
+    std::array<const char *, KEY_SPEC_FIELD_COUNT> columns{};
+    for (std::size_t i = 0; i < KEY_SPEC_FIELD_COUNT; ++i)
+        columns[i] = tokenxml_parameters[i].column;
+    return columns;
+}
+
+// A token's own columns, then the parameters' but specid's.
+constexpr std::array<const char *, KEY_PACK_FIELD_COUNT> pack_columns()
+{
+    std::array<const char *, KEY_PACK_FIELD_COUNT> columns{};
+    std::size_t n = 0;
+    for (const char *column : token_columns)
+        columns[n++] = column;
+    for (const tokenxml_parameter &p : tokenxml_parameters)
+        if (p.id != tokenxml_specid)
+            columns[n++] = p.column;
+    return columns;
+}
 
 bool continuation(unsigned char c)
 {
@@ -87,64 +95,35 @@ private:
     xml_escaper escape_;
 };
 
-// The 28 parameter cells of a block, tokentype to atid.
+// The parameter cells of a block, tokentype to atid. A NULL block gives
+// "0" for every number column and empty texts, and so does initauthnum.
 void parameter_cells(const key_spec *spec, Cells &row)
 {
-    if (spec == nullptr) {
-        const auto zeros = [&row](int count) {
-            for (int i = 0; i < count; ++i)
+    for (const tokenxml_parameter &p : tokenxml_parameters) {
+        if (p.id == tokenxml_specid)
+            continue;
+        const bool text = tokenxml_parameter_is_text(p);
+        if (spec == nullptr) {
+            if (text || p.kind == tokenxml_field_kind::i64)
+                row.empty(1);
+            else
                 row.number(0);
-        };
-        zeros(6);     // tokentype to maxcounter
-        row.empty(4); // the suites, initauthnum
-        zeros(5);     // maxauthcnt to cardcol
-        row.empty(2); // rowstart, colstart
-        zeros(11);    // lifetime to atid
-        return;
+        } else if (text) {
+            row.text(fixed_text(tokenxml_parameter_chars(*spec, p), p.size));
+        } else if (p.kind == tokenxml_field_kind::i64) {
+            row.unsigned_number(
+                static_cast<unsigned long long>(tokenxml_parameter_number(*spec, p)));
+        } else {
+            row.number(tokenxml_parameter_number(*spec, p));
+        }
     }
-    row.number(spec->tokentype);
-    row.number(spec->algid);
-    row.number(spec->otplen);
-    row.number(spec->begintime);
-    row.number(spec->intervaltime);
-    row.number(spec->maxcounter);
-    row.text(fixed_text(spec->signsuite, sizeof spec->signsuite));
-    row.text(fixed_text(spec->cvssuite, sizeof spec->cvssuite));
-    row.text(fixed_text(spec->crsuite, sizeof spec->crsuite));
-    row.unsigned_number(static_cast<unsigned long long>(spec->initauthnum));
-    row.number(spec->maxauthcnt);
-    row.number(spec->halen);
-    row.number(spec->haformat);
-    row.number(spec->cardrow);
-    row.number(spec->cardcol);
-    row.text(fixed_text(spec->rowstart, sizeof spec->rowstart));
-    row.text(fixed_text(spec->colstart, sizeof spec->colstart));
-    row.number(spec->lifetime);
-    row.number(spec->updatemode);
-    row.number(spec->updatelimit);
-    row.number(spec->updateresplen);
-    row.number(spec->puk1mode);
-    row.number(spec->puk1len);
-    row.number(spec->puk1itv);
-    row.number(spec->puk2mode);
-    row.number(spec->puk2len);
-    row.number(spec->puk2itv);
-    row.number(spec->atid);
 }
 
-// The engine takes fields and values as lists ending in a null pointer.
-template <std::size_t N, std::size_t... I>
-void define_table(utlib::Vedov &engine, const char *name, const char *const (&fields)[N],
-                  std::index_sequence<I...>)
+// The engine takes the fields as a list ending in a null pointer.
+template <std::size_t N>
+void define_table(utlib::Vedov &engine, const char *name, const std::array<const char *, N> &fields)
 {
-    engine.table(name, fields[I]..., nullptr);
-}
-
-template <std::size_t... I>
-void append_row(utlib::Vedov &engine, const char *name, const std::vector<std::string> &cells,
-                std::index_sequence<I...>)
-{
-    engine.set_row(name, cells[I].c_str()..., nullptr);
+    std::apply([&](auto... field) { engine.table(name, field..., nullptr); }, fields);
 }
 
 // A variable whose text goes in escaped; false when XML cannot carry it.
@@ -187,6 +166,9 @@ bool set_protection_vars(utlib::Vedov &engine, const tokenxml_context *context,
 
 } // namespace
 
+constexpr std::array<const char *, KEY_SPEC_FIELD_COUNT> key_spec_fields = spec_columns();
+constexpr std::array<const char *, KEY_PACK_FIELD_COUNT> key_pack_fields = pack_columns();
+
 std::string_view tokenxml_field_text(const char *field, std::size_t size)
 {
     return fixed_text(field, size);
@@ -200,10 +182,8 @@ const char *tokenxml_cipher_name(int cipher_kind)
 
 void define_tokenxml_tables(utlib::Vedov &engine)
 {
-    define_table(engine, SPEC_TABLE, key_spec_fields,
-                 std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
-    define_table(engine, PACK_TABLE, key_pack_fields,
-                 std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
+    define_table(engine, SPEC_TABLE, key_spec_fields);
+    define_table(engine, PACK_TABLE, key_pack_fields);
 }
 
 int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
@@ -216,7 +196,7 @@ int add_key_spec_row(utlib::Vedov &engine, const key_spec *spec)
     parameter_cells(spec, row);
     if (!row.ok())
         return KC_TEXT_UNWRITABLE;
-    append_row(engine, SPEC_TABLE, row.cells(), std::make_index_sequence<KEY_SPEC_FIELD_COUNT>{});
+    engine.set_row(SPEC_TABLE, row.cells());
     return KC_OK;
 }
 
@@ -249,7 +229,7 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
         row.empty(PARAMETER_COUNT);
     if (!row.ok())
         return KC_TEXT_UNWRITABLE;
-    append_row(engine, PACK_TABLE, row.cells(), std::make_index_sequence<KEY_PACK_FIELD_COUNT>{});
+    engine.set_row(PACK_TABLE, row.cells());
     return KC_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "container_import/xml_reader.h"
 #include "utlib/vedov.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -22,11 +23,13 @@
 extern const char tokenxml_template[];
 extern const std::size_t tokenxml_template_size;
 
-// Fields of the two tables, in the template's order.
-inline constexpr std::size_t KEY_SPEC_FIELD_COUNT = 29;
-inline constexpr std::size_t KEY_PACK_FIELD_COUNT = 37;
-extern const char *const key_spec_fields[KEY_SPEC_FIELD_COUNT];
-extern const char *const key_pack_fields[KEY_PACK_FIELD_COUNT];
+// Fields of the two tables, in the template's order: key_spec_list has the
+// columns of tokenxml_parameters; key_pack_list nine of a token's own, then
+// those columns but specid.
+inline constexpr std::size_t KEY_SPEC_FIELD_COUNT = tokenxml_parameter_count;
+inline constexpr std::size_t KEY_PACK_FIELD_COUNT = 9 + tokenxml_parameter_count - 1;
+extern const std::array<const char *, KEY_SPEC_FIELD_COUNT> key_spec_fields;
+extern const std::array<const char *, KEY_PACK_FIELD_COUNT> key_pack_fields;
 
 // The text of a fixed field of size bytes (its NUL may be missing), cut to
 // size - 1 bytes; a UTF-8 sequence that the cut would split goes whole.

@@ -163,6 +163,12 @@ void set_update_method(const pskc_record *r, pdata *rec)
 
 } // namespace
 
+bool kind_hash_from_suite(uint32_t kind)
+{
+    const kind_row *row = find_kind(kind);
+    return row != nullptr && (row->groups & SUITE_HASH) != 0;
+}
+
 int convert_import_record(const pskc_record *r, pdata *rec)
 {
     std::memset(rec, 0, sizeof *rec);

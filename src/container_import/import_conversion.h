@@ -17,4 +17,8 @@
 // SHA-1).
 int convert_import_record(const pskc_record *r, pdata *rec);
 
+// Whether a record of the algorithm kind takes its hash from its cr_suite
+// (HOTP and TOTP), so that a container must carry the suite to keep it.
+bool kind_hash_from_suite(uint32_t kind);
+
 #endif

@@ -114,6 +114,18 @@ uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid)
     return known_type ? ALG_NONE : ALG_UNKNOWN;
 }
 
+bool tokenxml_format_pair(uint32_t kind, int32_t *tokentype, int32_t *algid)
+{
+    for (const kind_row &row : kind_rows) {
+        if (row.kind == kind) {
+            *tokentype = row.tokentype;
+            *algid = row.algid;
+            return true;
+        }
+    }
+    return false;
+}
+
 int load_mac_key(tokenxml_context *context, tokenxml_import_context *run)
 {
     const int rc = kc_load_mac_key(&context->protection, context->mackey);

@@ -44,6 +44,9 @@ int load_mac_key(tokenxml_context *context, tokenxml_import_context *run);
 // The algorithm kind of a (tokentype, algid) pair: the format's own type
 // numbers; a known type with another algid gives 0, an unknown type 128.
 uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid);
+// The other way: the pair that tokenxml_algorithm_kind maps to kind. true,
+// or false for a kind that no pair gives.
+bool tokenxml_format_pair(uint32_t kind, int32_t *tokentype, int32_t *algid);
 
 // Appends one record per token, in list order. 86 when either list is NULL,
 // else 0.

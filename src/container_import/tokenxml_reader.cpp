@@ -57,93 +57,34 @@ int fail(tokenxml_reader *reader, int code)
     return -1;
 }
 
-// The parameter elements and the key_spec field each one sets.
-enum class field_kind { text, i32, i64, one_char, lifetime };
-
-struct parameter_field {
-    int32_t id;
-    field_kind kind;
-    std::size_t offset;
-    std::size_t size;
-};
-
-#define TEXT_FIELD(id, f)                                                                          \
-    {                                                                                              \
-        id, field_kind::text, offsetof(key_spec, f), sizeof(key_spec::f)                           \
-    }
-#define I32_FIELD(id, f)                                                                           \
-    {                                                                                              \
-        id, field_kind::i32, offsetof(key_spec, f), sizeof(int32_t)                                \
-    }
-#define CHAR_FIELD(id, f)                                                                          \
-    {                                                                                              \
-        id, field_kind::one_char, offsetof(key_spec, f), sizeof(key_spec::f)                       \
-    }
-
-const parameter_field parameter_fields[] = {
-    TEXT_FIELD(tokenxml_specid, specid),
-    I32_FIELD(tokenxml_tokentype, tokentype),
-    I32_FIELD(tokenxml_algid, algid),
-    I32_FIELD(tokenxml_otplen, otplen),
-    I32_FIELD(tokenxml_begintime, begintime),
-    I32_FIELD(tokenxml_intervaltime, intervaltime),
-    TEXT_FIELD(tokenxml_signsuite, signsuite),
-    TEXT_FIELD(tokenxml_cvssuite, cvssuite),
-    TEXT_FIELD(tokenxml_crsuite, crsuite),
-    {tokenxml_initauthnum, field_kind::i64, offsetof(key_spec, initauthnum), sizeof(int64_t)},
-    I32_FIELD(tokenxml_maxauthcnt, maxauthcnt),
-    I32_FIELD(tokenxml_halen, halen),
-    I32_FIELD(tokenxml_haformat, haformat),
-    I32_FIELD(tokenxml_cardrow, cardrow),
-    I32_FIELD(tokenxml_cardcol, cardcol),
-    CHAR_FIELD(tokenxml_rowstart, rowstart),
-    CHAR_FIELD(tokenxml_colstart, colstart),
-    {tokenxml_lifetime, field_kind::lifetime, offsetof(key_spec, intervaltime), sizeof(int32_t)},
-    I32_FIELD(tokenxml_updatemode, updatemode),
-    I32_FIELD(tokenxml_updatelimit, updatelimit),
-    I32_FIELD(tokenxml_updateresplen, updateresplen),
-    I32_FIELD(tokenxml_puk1mode, puk1mode),
-    I32_FIELD(tokenxml_puk1len, puk1len),
-    I32_FIELD(tokenxml_puk1itv, puk1itv),
-    I32_FIELD(tokenxml_puk2mode, puk2mode),
-    I32_FIELD(tokenxml_puk2len, puk2len),
-    I32_FIELD(tokenxml_puk2itv, puk2itv),
-    I32_FIELD(tokenxml_maxcounter, maxcounter),
-    I32_FIELD(tokenxml_atid, atid),
-};
-
-#undef TEXT_FIELD
-#undef I32_FIELD
-#undef CHAR_FIELD
-
-const parameter_field *find_parameter(int32_t id)
+const tokenxml_parameter *find_parameter(int32_t id)
 {
-    for (const parameter_field &f : parameter_fields) {
-        if (f.id == id)
-            return &f;
+    for (const tokenxml_parameter &p : tokenxml_parameters) {
+        if (p.id == id)
+            return &p;
     }
     return nullptr;
 }
 
-void set_parameter(key_spec *spec, const parameter_field &f, trimmed text)
+void set_parameter(key_spec *spec, const tokenxml_parameter &p, trimmed text)
 {
-    auto *field = reinterpret_cast<unsigned char *>(spec) + f.offset;
-    switch (f.kind) {
-    case field_kind::text: copy_view(reinterpret_cast<char *>(field), f.size, text); break;
-    case field_kind::one_char:
-        copy_view(reinterpret_cast<char *>(field), f.size, {text.begin, text.len > 0 ? 1u : 0u});
+    auto *field = reinterpret_cast<unsigned char *>(spec) + p.offset;
+    switch (p.kind) {
+    case tokenxml_field_kind::text: copy_view(reinterpret_cast<char *>(field), p.size, text); break;
+    case tokenxml_field_kind::one_char:
+        copy_view(reinterpret_cast<char *>(field), p.size, {text.begin, text.len > 0 ? 1u : 0u});
         break;
-    case field_kind::lifetime:
+    case tokenxml_field_kind::lifetime:
         // An SMS one-time password's lifetime is its time step.
-        if (spec->tokentype != sms_otp_type)
-            break;
-        [[fallthrough]];
-    case field_kind::i32: {
+        if (spec->tokentype == sms_otp_type)
+            spec->intervaltime = decimal_i32(text);
+        break;
+    case tokenxml_field_kind::i32: {
         const int32_t v = decimal_i32(text);
         std::memcpy(field, &v, sizeof v);
         break;
     }
-    case field_kind::i64: {
+    case tokenxml_field_kind::i64: {
         const int64_t v = std::strtol(text.begin, nullptr, 10);
         std::memcpy(field, &v, sizeof v);
         break;
@@ -367,7 +308,7 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
     }
     default: break;
     }
-    const parameter_field *field = find_parameter(id);
+    const tokenxml_parameter *field = find_parameter(id);
     if (field == nullptr)
         return 0;
     if (reader->spec == nullptr)

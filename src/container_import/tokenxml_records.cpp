@@ -4,10 +4,13 @@
 #include "container_import/kc_words.h"
 #include "engine/memory.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
-const xml_element_def tokenxml_elements[] = {
+namespace {
+
+constexpr xml_element_def rows_before_parameters[] = {
     {"", "tokenxml", tokenxml_root, 0},
     {"", "encryptionkey", tokenxml_encryptionkey, 0},
     {"", "mackey", tokenxml_mackey, XML_COLLECT_TEXT},
@@ -18,35 +21,9 @@ const xml_element_def tokenxml_elements[] = {
     {"", "cert", tokenxml_cert, XML_COLLECT_TEXT},
     {"", "tokenspec", tokenxml_tokenspec, 0},
     {"", "spec", tokenxml_spec, 0},
-    {"", "specid", tokenxml_specid, XML_COLLECT_TEXT},
-    {"", "tokentype", tokenxml_tokentype, XML_COLLECT_TEXT},
-    {"", "algid", tokenxml_algid, XML_COLLECT_TEXT},
-    {"", "otplen", tokenxml_otplen, XML_COLLECT_TEXT},
-    {"", "signsuite", tokenxml_signsuite, XML_COLLECT_TEXT},
-    {"", "cvssuite", tokenxml_cvssuite, XML_COLLECT_TEXT},
-    {"", "crsuite", tokenxml_crsuite, XML_COLLECT_TEXT},
-    {"", "begintime", tokenxml_begintime, XML_COLLECT_TEXT},
-    {"", "intervaltime", tokenxml_intervaltime, XML_COLLECT_TEXT},
-    {"", "maxcounter", tokenxml_maxcounter, XML_COLLECT_TEXT},
-    {"", "initauthnum", tokenxml_initauthnum, XML_COLLECT_TEXT},
-    {"", "maxauthcnt", tokenxml_maxauthcnt, XML_COLLECT_TEXT},
-    {"", "halen", tokenxml_halen, XML_COLLECT_TEXT},
-    {"", "haformat", tokenxml_haformat, XML_COLLECT_TEXT},
-    {"", "cardrow", tokenxml_cardrow, XML_COLLECT_TEXT},
-    {"", "cardcol", tokenxml_cardcol, XML_COLLECT_TEXT},
-    {"", "rowstart", tokenxml_rowstart, XML_COLLECT_TEXT},
-    {"", "colstart", tokenxml_colstart, XML_COLLECT_TEXT},
-    {"", "lifetime", tokenxml_lifetime, XML_COLLECT_TEXT},
-    {"", "updatemode", tokenxml_updatemode, XML_COLLECT_TEXT},
-    {"", "updatelimit", tokenxml_updatelimit, XML_COLLECT_TEXT},
-    {"", "updateresplen", tokenxml_updateresplen, XML_COLLECT_TEXT},
-    {"", "puk1mode", tokenxml_puk1mode, XML_COLLECT_TEXT},
-    {"", "puk1len", tokenxml_puk1len, XML_COLLECT_TEXT},
-    {"", "puk1itv", tokenxml_puk1itv, XML_COLLECT_TEXT},
-    {"", "puk2mode", tokenxml_puk2mode, XML_COLLECT_TEXT},
-    {"", "puk2len", tokenxml_puk2len, XML_COLLECT_TEXT},
-    {"", "puk2itv", tokenxml_puk2itv, XML_COLLECT_TEXT},
-    {"", "atid", tokenxml_atid, XML_COLLECT_TEXT},
+};
+
+constexpr xml_element_def rows_after_parameters[] = {
     {"", "tokenlist", tokenxml_tokenlist, 0},
     {"", "token", tokenxml_token_element, 0},
     {"", "seed", tokenxml_seed, 0},
@@ -58,6 +35,51 @@ const xml_element_def tokenxml_elements[] = {
     XML_ELEMENT_WILDCARD(XML_COLLECT_TEXT),
     XML_ELEMENT_TABLE_END,
 };
+
+constexpr std::size_t element_count =
+    std::size(rows_before_parameters) + tokenxml_parameter_count + std::size(rows_after_parameters);
+
+constexpr std::array<xml_element_def, element_count> element_table()
+{
+    std::array<xml_element_def, element_count> rows{};
+    std::size_t n = 0;
+    for (const xml_element_def &row : rows_before_parameters)
+        rows[n++] = row;
+    for (const tokenxml_parameter &p : tokenxml_parameters)
+        rows[n++] = {"", p.element, p.id, XML_COLLECT_TEXT};
+    for (const xml_element_def &row : rows_after_parameters)
+        rows[n++] = row;
+    return rows;
+}
+
+constexpr std::array<xml_element_def, element_count> element_rows = element_table();
+
+} // namespace
+
+const xml_element_def *const tokenxml_elements = element_rows.data();
+
+bool tokenxml_parameter_is_text(const tokenxml_parameter &p)
+{
+    return p.kind == tokenxml_field_kind::text || p.kind == tokenxml_field_kind::one_char;
+}
+
+const char *tokenxml_parameter_chars(const key_spec &spec, const tokenxml_parameter &p)
+{
+    return reinterpret_cast<const char *>(&spec) + p.offset;
+}
+
+int64_t tokenxml_parameter_number(const key_spec &spec, const tokenxml_parameter &p)
+{
+    const char *field = tokenxml_parameter_chars(spec, p);
+    if (p.kind == tokenxml_field_kind::i64) {
+        int64_t v = 0;
+        std::memcpy(&v, field, sizeof v);
+        return v;
+    }
+    int32_t v = 0;
+    std::memcpy(&v, field, sizeof v);
+    return v;
+}
 
 int32_t tokenxml_cipher_kind(const char *word)
 {

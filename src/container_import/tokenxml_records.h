@@ -8,7 +8,9 @@
 #include "container_import/kc_model.h"
 #include "container_import/xml_reader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 // Element ids of the reader's table; parameter elements run from
@@ -64,10 +66,10 @@ enum tokenxml_element_id : int32_t {
     tokenxml_death = 325,
 };
 
-// The reader's element table: every row in the empty namespace, a wildcard
-// row that accepts (and drops the text of) any other element, then the end
-// row.
-extern const xml_element_def tokenxml_elements[];
+// The reader's element table: every row in the empty namespace, the
+// parameter elements those of tokenxml_parameters, a wildcard row that
+// accepts (and drops the text of) any other element, then the end row.
+extern const xml_element_def *const tokenxml_elements;
 
 // The cipher kind a cipher word of the format names: CIPHER_NONE for
 // "plain", CIPHER_UNKNOWN for a word the format does not know (NULL too).
@@ -111,6 +113,75 @@ struct key_spec {
     int32_t puk2itv;
     int32_t atid;
 };
+
+// How a parameter element's text sets its key_spec field: a text cut to the
+// field, a decimal number, the first character. The lifetime element is
+// read into intervaltime, and only for an SMS one-time password (tokentype
+// 19); the writer writes the lifetime field.
+enum class tokenxml_field_kind { text, i32, i64, one_char, lifetime };
+
+// One parameter element: its name and id, the key_spec field it names (kind,
+// place and size), and the column of the writer's template tables that
+// carries that field.
+struct tokenxml_parameter {
+    const char *element;
+    int32_t id;
+    tokenxml_field_kind kind;
+    std::size_t offset;
+    std::size_t size;
+    const char *column;
+};
+
+// clang-format off
+#define TOKENXML_PARAMETER(name, kind, column) \
+    {#name, tokenxml_##name, tokenxml_field_kind::kind, offsetof(key_spec, name), \
+     sizeof(key_spec::name), column}
+// clang-format on
+
+// Every parameter element, specid first, in the order of the template's
+// columns (the element table takes them in the same order).
+inline constexpr tokenxml_parameter tokenxml_parameters[] = {
+    TOKENXML_PARAMETER(specid, text, "specid"),
+    TOKENXML_PARAMETER(tokentype, i32, "tokentype"),
+    TOKENXML_PARAMETER(algid, i32, "algid"),
+    TOKENXML_PARAMETER(otplen, i32, "otplen"),
+    TOKENXML_PARAMETER(begintime, i32, "begintime"),
+    TOKENXML_PARAMETER(intervaltime, i32, "intervaltime"),
+    TOKENXML_PARAMETER(maxcounter, i32, "maxcounter"),
+    TOKENXML_PARAMETER(signsuite, text, "signsuite"),
+    TOKENXML_PARAMETER(cvssuite, text, "cvssuite"),
+    TOKENXML_PARAMETER(crsuite, text, "crsuite"),
+    TOKENXML_PARAMETER(initauthnum, i64, "initauthnum"),
+    TOKENXML_PARAMETER(maxauthcnt, i32, "maxauthcnt"),
+    TOKENXML_PARAMETER(halen, i32, "halen"),
+    TOKENXML_PARAMETER(haformat, i32, "haformat"),
+    TOKENXML_PARAMETER(cardrow, i32, "cardrow"),
+    TOKENXML_PARAMETER(cardcol, i32, "cardcol"),
+    TOKENXML_PARAMETER(rowstart, one_char, "rowstart"),
+    TOKENXML_PARAMETER(colstart, one_char, "colstart"),
+    TOKENXML_PARAMETER(lifetime, lifetime, "lifetime"),
+    TOKENXML_PARAMETER(updatemode, i32, "updatemode"),
+    TOKENXML_PARAMETER(updatelimit, i32, "updatelimit"),
+    TOKENXML_PARAMETER(updateresplen, i32, "upkresplen"),
+    TOKENXML_PARAMETER(puk1mode, i32, "puk1mode"),
+    TOKENXML_PARAMETER(puk1len, i32, "puk1len"),
+    TOKENXML_PARAMETER(puk1itv, i32, "puk1itv"),
+    TOKENXML_PARAMETER(puk2mode, i32, "puk2mode"),
+    TOKENXML_PARAMETER(puk2len, i32, "puk2len"),
+    TOKENXML_PARAMETER(puk2itv, i32, "puk2itv"),
+    TOKENXML_PARAMETER(atid, i32, "atid"),
+};
+
+#undef TOKENXML_PARAMETER
+
+inline constexpr std::size_t tokenxml_parameter_count = std::size(tokenxml_parameters);
+
+// Whether the row's field is a text (text and one_char) rather than a number.
+bool tokenxml_parameter_is_text(const tokenxml_parameter &p);
+// The row's field in a block: its characters (the NUL may be missing), or
+// its number.
+const char *tokenxml_parameter_chars(const key_spec &spec, const tokenxml_parameter &p);
+int64_t tokenxml_parameter_number(const key_spec &spec, const tokenxml_parameter &p);
 
 // One token. seed holds the value text as read, and the secret as
 // uppercase hexadecimal once imported; the token owns seed and macvalue.

@@ -11,6 +11,7 @@
 
 #include "pskc_output_checks.h"
 #include "scratch_dir.h"
+#include "suite_hash_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -1009,5 +1010,53 @@ TEST(PskcGenerator, OutputsPassTheTools)
         if (c.rfc6030 != 0 && have_pskctool) {
             EXPECT_TRUE(pskctool_accepts(path));
         }
+    }
+}
+
+// An HOTP or TOTP token takes its hash from its suite, so both forms carry
+// the suite: each token reads back with its hash and logs in with the
+// published OTP, also one whose other parameters are those of a profile.
+TEST(PskcGenerator, SuiteKeepsTheHashInBothForms)
+{
+    for (int rfc6030 : {0, 1}) {
+        SCOPED_TRACE(rfc6030 != 0 ? "RFC 6030" : "draft");
+        std::vector<Rec> inputs;
+        for (const suite_hash_case &c : suite_hash_cases)
+            for (suite_hash_token t : suite_hash_tokens) {
+                Rec r;
+                r.serial = "T" + std::to_string(inputs.size());
+                r.secret = suite_hash_secret(c);
+                r.cr_suite = c.suite;
+                r.kind = t == TOTP_STEP_30 ? ALG_TOTP : ALG_HOTP;
+                r.otp_len = t == HOTP_PROFILE ? 6 : 8;
+                r.counter = t == HOTP_COUNTER_1 ? 1 : 0;
+                r.time_interval = t == TOTP_STEP_30 ? 30 : 0;
+                inputs.push_back(r);
+            }
+        ScratchDir dir("pskc_generator");
+        Records records(inputs);
+        const std::string path = dir.path("tokens.xml");
+        ASSERT_EQ(generate_pskc(path.c_str(), 0, nullptr, records.list, rfc6030, 0, 0xFFFFFFFFu),
+                  KC_OK);
+        if (tool_present("xmllint")) {
+            EXPECT_TRUE(xmllint_accepts(path));
+        }
+        if (rfc6030 != 0 && tool_present("pskctool")) {
+            EXPECT_TRUE(pskctool_accepts(path));
+        }
+
+        void *handle = nullptr;
+        unsigned count = 0;
+        ASSERT_EQ(init_pskc(path.c_str(), nullptr, nullptr, &handle, &count), 0);
+        ASSERT_EQ(count, inputs.size());
+        unsigned i = 0;
+        for (const suite_hash_case &c : suite_hash_cases)
+            for (suite_hash_token t : suite_hash_tokens) {
+                SCOPED_TRACE(std::string(c.suite) + " token " + std::to_string(t));
+                pdata rec;
+                ASSERT_EQ(read_pskc_rec(handle, &rec, i++), 0);
+                expect_suite_hash_login(&rec, c, t);
+            }
+        EXPECT_EQ(uninit_pskc(handle), 0);
     }
 }

@@ -198,8 +198,8 @@ TEST(PskcTemplate, TemplateTextIsPinned)
     const std::string text = pskc_template_text;
     EXPECT_TRUE(matches_golden(golden, text));
 
-    // Without the pieces that write a device's Model and leave out empty
-    // Policy dates, the golden copy is the 4298-byte template the format
+    // Without the pieces that write a device's Model and a key's Suite and
+    // leave out empty Policy dates, the golden copy is the 4298-byte template the format
     // defines, whose SHA-256 tests/support/tools/rfc6030_template_lines.py
     // computed from the format's line table. A piece added on purpose is
     // listed here.
@@ -210,6 +210,8 @@ TEST(PskcTemplate, TemplateTextIsPinned)
     } added[] = {
         {"([#IF .$model!=%BLANK])             <Model>([.$model])</Model>\n([#ENDIF])",
          "        </DeviceInfo>"},
+        {"([#IF .$suite!=%BLANK])                <Suite>([.$suite])</Suite>\n([#ENDIF])",
+         "                <ResponseFormat"},
         {"([#IF OR(.$tk_birth!=%BLANK, .$tk_death!=%BLANK)])", "            <Policy>"},
         {"([#IF .$tk_birth!=%BLANK])", "                <StartDate>"},
         {"([#ENDIF])([#IF .$tk_death!=%BLANK])", "                <ExpiryDate>"},
@@ -233,7 +235,7 @@ TEST(PskcTemplate, TemplateTextIsPinned)
             EXPECT_NE(text[i - 1], ' ') << "blank at the end of line " << lines - 1;
         }
     }
-    EXPECT_EQ(lines, 93u);
+    EXPECT_EQ(lines, 94u);
     EXPECT_NE(text.back(), '\n');
 }
 

@@ -14,6 +14,7 @@
 #include "hex_text.h"
 #include "pskc_output_checks.h"
 #include "scratch_dir.h"
+#include "suite_hash_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -782,6 +783,40 @@ TEST_F(TokenxmlGenerate, ImportedHotpTokenVerifiesItsFirstOtp)
     ASSERT_EQ(enable_token(&rec), 0);
     EXPECT_EQ(check_password(1000000000, &rec, "755224", nullptr), 0);
     EXPECT_NE(check_password(1000000000, &rec, "755224", nullptr), 0); // spent
+}
+
+// An HOTP or TOTP token takes its hash from its crsuite, which the
+// container carries beside algid 0: each token reads back with its hash and
+// logs in with the published OTP. The first token of a length makes the
+// profile; the others, with other suites, keep their own parameters.
+TEST_F(TokenxmlGenerate, SuiteKeepsTheHash)
+{
+    Tokens tokens;
+    for (const suite_hash_case &c : suite_hash_cases)
+        for (suite_hash_token t : suite_hash_tokens) {
+            const std::string sn = "T" + std::to_string(tokens.list.size());
+            const std::string secret = suite_hash_secret(c);
+            tokenxml_token *token =
+                tokens.add(sn.c_str(), t == TOTP_STEP_30 ? ALG_TOTP : ALG_HOTP, secret.c_str());
+            std::strcpy(token->spec.crsuite, c.suite);
+            token->spec.otplen = t == HOTP_PROFILE ? 6 : 8;
+            token->spec.initauthnum = t == HOTP_COUNTER_1 ? 1 : 0;
+            token->spec.intervaltime = t == TOTP_STEP_30 ? 30 : 0;
+        }
+    const std::string path = dir.path("suites.xml");
+    ASSERT_EQ(generate_tokenxml(path.c_str(), 0, nullptr, &tokens.list, 0, 0, 0xFFFFFFFFu), KC_OK);
+
+    Handle handle(path, nullptr);
+    ASSERT_EQ(handle.rc, 0);
+    ASSERT_EQ(handle.count, tokens.list.size());
+    unsigned i = 0;
+    for (const suite_hash_case &c : suite_hash_cases)
+        for (suite_hash_token t : suite_hash_tokens) {
+            SCOPED_TRACE(std::string(c.suite) + " token " + std::to_string(t));
+            pdata rec;
+            ASSERT_EQ(read_pskc_rec(handle.h, &rec, i++), 0);
+            expect_suite_hash_login(&rec, c, t);
+        }
 }
 
 } // namespace
