@@ -3,6 +3,7 @@
 #include "container_export/generator_common.h"
 #include "container_export/xml_escape.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "engine/memory.h"
 #include "utlib/wiped_strings.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 constexpr char DEFAULT_MANUFACTURER[] = "Veltrax";
 constexpr char DRAFT_NAMESPACE_PREFIX[] = KEYPROV_PSKC_NAMESPACE ":";
-
-bool present(const char *text)
-{
-    return text != nullptr && text[0] != '\0';
-}
-
-// Exact byte equality of two present texts; an absent text equals nothing.
-bool same_text(const char *a, const char *b)
-{
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 // Appends to one block of the document. Texts and attribute values go in
 // escaped; one that XML cannot carry marks the block as unwritable. A block
@@ -251,7 +241,7 @@ const char *encoding_name(uint32_t encoding)
 int check_key_container(const key_container *kc)
 {
     if (kc->version[0] != '\0' && check_pskc_version(kc->version) != 0)
-        return KC_BAD_VERSION;
+        return KC_VERSION_UNWRITABLE;
     if (kc->protection.mode != PROTECT_NONE && kc->protection.mode != PROTECT_PSK &&
         kc->protection.mode != PROTECT_PUBLIC_KEY)
         return KC_MODE_UNSUPPORTED;
@@ -317,7 +307,7 @@ int write_key_properties(const kc_protection *p, key_properties *kp, std::string
 {
     out.clear();
     if (kp == nullptr)
-        return KC_BAD_KEY_PROPERTIES;
+        return KC_NO_KEY_PROPERTIES;
     if (!present(kp->id))
         return KC_NO_PROPERTIES_ID;
     const char *uri = algorithm_uri(kp->algorithm_kind);
@@ -404,7 +394,7 @@ int write_key_with_properties(const kc_protection *p, pskc_key *key, std::string
         b.attr("KeyAlgorithm", uri);
     }
     b.raw(">\n");
-    if (!same_text(key->issuer, kp->issuer))
+    if (!same_non_null_text(key->issuer, kp->issuer))
         b.element(12, "Issuer", key->issuer);
     int rc = KC_OK;
     if (key->usage.flags != 0 && key->usage.flags != kp->usage.flags) {
@@ -412,9 +402,9 @@ int write_key_with_properties(const kc_protection *p, pskc_key *key, std::string
         if (rc != KC_OK)
             return rc;
     }
-    if (!same_text(key->key_profile_id, kp->key_profile_id))
+    if (!same_non_null_text(key->key_profile_id, kp->key_profile_id))
         b.element(12, "KeyProfileId", key->key_profile_id);
-    if (!same_text(key->master_key_id, kp->master_key_id))
+    if (!same_non_null_text(key->master_key_id, kp->master_key_id))
         b.element(12, "MasterKeyId", key->master_key_id);
     b.element(12, "FriendlyName", key->friendly_name);
     if (key->data != nullptr && !key->data->empty()) {
@@ -431,14 +421,15 @@ int write_key_with_properties(const kc_protection *p, pskc_key *key, std::string
         if (rc != KC_OK)
             return rc;
     }
-    if (present(key->pin.pin_key_id) && !same_text(key->pin.pin_key_id, kp->pin.pin_key_id)) {
+    if (present(key->pin.pin_key_id) &&
+        !same_non_null_text(key->pin.pin_key_id, kp->pin.pin_key_id)) {
         rc = append_child(out, [&](std::string &o) { return write_pin_policy(&key->pin, o); });
         if (rc != KC_OK)
             return rc;
     }
-    if (!same_text(key->start_date, kp->start_date))
+    if (!same_non_null_text(key->start_date, kp->start_date))
         b.element(12, "StartDate", key->start_date);
-    if (!same_text(key->expiry_date, kp->expiry_date))
+    if (!same_non_null_text(key->expiry_date, kp->expiry_date))
         b.element(12, "ExpiryDate", key->expiry_date);
     b.line(8, "</Key>");
     return block_result(b);
@@ -535,7 +526,7 @@ int write_usage(uint32_t flags, std::string &out)
         return KC_OK;
     }
     if ((flags & KNOWN_USAGE_FLAGS) == 0)
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     out = "<Usage";
     for (const usage_attribute &a : usage_attributes)
         if ((flags & a.flag) != 0)
@@ -549,13 +540,13 @@ int write_challenge_format(challenge_format *format, std::string &out)
     out.clear();
     const char *name = encoding_name(format->encoding);
     if (name[0] == '\0')
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     if (format->min == 0)
         format->min = 4;
     if (format->max == 0)
         format->max = 8;
     if (format->min > format->max)
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     Block b(out);
     b.raw("<ChallengeFormat").attr("Format", name);
     b.number_attr("Min", format->min).number_attr("Max", format->max);
@@ -570,7 +561,7 @@ int write_response_format(response_format *format, std::string &out, int ha)
     out.clear();
     const char *name = encoding_name(format->encoding);
     if (name[0] == '\0')
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     if (format->length == 0)
         format->length = 6;
     Block b(out);
@@ -588,7 +579,7 @@ int write_pin_policy(const pin_policy *policy, std::string &out)
     if (policy->usage_mode == 0)
         return KC_OK;
     if (!present(policy->pin_key_id))
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     static const usage_attribute modes[] = {
         {PIN_USAGE_LOCAL, "<Local/>"},
         {PIN_USAGE_PREPEND, "<Prepend/>"},
@@ -621,9 +612,9 @@ void drop_inherited_key_fields(data_value *key_value, const data_value *profile_
     if (key_value == nullptr || profile_value == nullptr ||
         key_value->encrypted != profile_value->encrypted)
         return;
-    if (same_text(key_value->value, profile_value->value))
+    if (same_non_null_text(key_value->value, profile_value->value))
         free_wiped_text(&key_value->value);
-    if (same_text(key_value->value_mac, profile_value->value_mac)) {
+    if (same_non_null_text(key_value->value_mac, profile_value->value_mac)) {
         std::free(key_value->value_mac);
         key_value->value_mac = nullptr;
     }

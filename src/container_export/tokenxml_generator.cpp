@@ -2,6 +2,7 @@
 
 #include "container_export/tokenxml_writer.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "container_import/tokenxml_import.h"
 #include "engine/memory.h"
 
@@ -69,24 +70,19 @@ void set_text(char *field, std::size_t size, const char *text)
     std::memcpy(field, text, strnlen(text, size - 1));
 }
 
-bool same_text(const char *a, const char *b, std::size_t size)
-{
-    return std::strncmp(a, b, size) == 0;
-}
-
 // Equal parameters: every field but specid.
 bool same_parameters(const key_spec &a, const key_spec &b)
 {
     return a.tokentype == b.tokentype && a.algid == b.algid && a.otplen == b.otplen &&
-           same_text(a.signsuite, b.signsuite, sizeof a.signsuite) &&
-           same_text(a.cvssuite, b.cvssuite, sizeof a.cvssuite) &&
-           same_text(a.crsuite, b.crsuite, sizeof a.crsuite) && a.halen == b.halen &&
+           same_field_text(a.signsuite, b.signsuite, sizeof a.signsuite) &&
+           same_field_text(a.cvssuite, b.cvssuite, sizeof a.cvssuite) &&
+           same_field_text(a.crsuite, b.crsuite, sizeof a.crsuite) && a.halen == b.halen &&
            a.haformat == b.haformat && a.begintime == b.begintime &&
            a.intervaltime == b.intervaltime && a.maxcounter == b.maxcounter &&
            a.initauthnum == b.initauthnum && a.maxauthcnt == b.maxauthcnt &&
            a.cardrow == b.cardrow && a.cardcol == b.cardcol &&
-           same_text(a.rowstart, b.rowstart, sizeof a.rowstart) &&
-           same_text(a.colstart, b.colstart, sizeof a.colstart) && a.lifetime == b.lifetime &&
+           same_field_text(a.rowstart, b.rowstart, sizeof a.rowstart) &&
+           same_field_text(a.colstart, b.colstart, sizeof a.colstart) && a.lifetime == b.lifetime &&
            a.updatemode == b.updatemode && a.updatelimit == b.updatelimit &&
            a.updateresplen == b.updateresplen && a.puk1mode == b.puk1mode &&
            a.puk1len == b.puk1len && a.puk1itv == b.puk1itv && a.puk2mode == b.puk2mode &&
@@ -243,7 +239,7 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return KC_NO_PATH;
     generator_protection type{};
     if (!find_generator_protection(protection_type, &type))
-        return KC_CIPHER_UNSUITED;
+        return KC_BAD_PROTECTION_TYPE;
     if (type.mode == PROTECT_PUBLIC_KEY && (key_path == nullptr || key_path[0] == '\0'))
         return KC_KEY_FILE_UNNAMED;
 
