@@ -24,7 +24,9 @@ struct named_number {
     int number; // as the shared numbering gives it
 };
 
+// clang-format off
 #define NUMBER(name, number) {#name, name, number}
+// clang-format on
 
 // Every result-code name, with the number callers and stored answers rely
 // on.
