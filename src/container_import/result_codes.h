@@ -231,9 +231,9 @@ enum kc_result {
 const char *kc_result_text(int code);
 
 // Answers of the per-package callbacks of the PSKC readers and of the
-// per-token callback of the tokenxml reader. Any answer but these two keeps
-// the device or token.
+// per-token callback of the tokenxml reader.
 enum package_answer {
+    // keep the device or token and go on, as any answer but the two below
     PACKAGE_KEEP = 0,
     // stop the read (KC_CALLBACK_STOPPED); the reason stays in the
     // callback's own context
