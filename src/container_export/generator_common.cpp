@@ -7,6 +7,7 @@
 #include "container_import/kc_base64.h"
 #include "container_import/key_files.h"
 #include "container_import/key_protection.h"
+#include "container_import/text_compare.h"
 #include "utlib/files.h"
 #include "utlib/private_file.h"
 #include "utlib/strings.h"
@@ -38,11 +39,6 @@ const generator_protection protection_types[] = {
     {PROTECT_PASSWORD, CIPHER_AES192_CBC},
     {PROTECT_PASSWORD, CIPHER_AES256_CBC},
 };
-
-bool present(const char *text)
-{
-    return text != nullptr && text[0] != '\0';
-}
 
 bool regular_file(const std::string &path)
 {
@@ -239,7 +235,7 @@ int setup_mac_key(key_container *kc, int rfc6030)
 int set_value_mac_key(kc_protection *p, int generate, char **cipher_text)
 {
     if (p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD)
-        return KC_MAC_MISMATCH;
+        return KC_NO_MAC_KEY;
     if (generate != 0) {
         char *made = nullptr;
         p->mac_key_len = GENERATED_MAC_KEY_LEN;

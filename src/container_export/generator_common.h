@@ -18,16 +18,6 @@
 #include <string>
 #include <vector>
 
-// The answer of every writer for a text that XML cannot carry (a control
-// character other than tab, line feed and carriage return): the document
-// is refused before any file is touched.
-inline constexpr int KC_TEXT_UNWRITABLE = KC_BAD_KEY;
-
-// The answer of every writer for a document longer than the import reads
-// (XML_MAX_DOCUMENT bytes, its cap on one document): refused before any
-// file is touched, as a file that cannot be written whole.
-inline constexpr int KC_DOCUMENT_TOO_LARGE = KC_FILE_WRITE;
-
 // The codes for a file that could not be written: no_room when the disk or
 // quota ran out, the file grew too large or the device failed (errno
 // ENOSPC, EDQUOT, EFBIG, EIO), other for any other errno. Each kind of file
@@ -99,13 +89,6 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// The answer of a generator whose key or password file would replace a file
-// that is not the key of the container it rewrites: the key of another
-// container whose name gives the same key-file name (batch.xml and
-// batch.pskcxml), or any other file of the caller's. The key file "cannot be
-// created"; nothing is written, and the caller may name a key path instead.
-inline constexpr int KC_KEY_PLACE_TAKEN = KC_KEY_FILE_OPEN;
-
 // The files of one generation: the container and, when the call makes one,
 // its key or password file. Each is written whole under a name nobody can
 // guess beside its place (staged), and both are put in place only when both
@@ -158,14 +141,14 @@ enum { ISO8601_UTC_SIZE = 21 };
 char *format_iso8601_utc(std::time_t seconds, char *buf);
 
 // The value-MAC key of a container under protection modes 1 and 2 (any
-// other mode answers KC_MAC_MISMATCH). For RFC 6030 output (rfc6030
+// other mode answers KC_NO_MAC_KEY). For RFC 6030 output (rfc6030
 // non-zero) a random 20-byte MAC key whose encryption under the container
 // key becomes the container's MAC-key cipher text (codes of
 // kc_generate_mac_key); for draft output a copy of the container key.
 int setup_mac_key(key_container *kc, int rfc6030);
 
 // The value-MAC key of protection record p under modes 1 and 2 (any other
-// mode answers KC_MAC_MISMATCH): with generate non-zero a random 20-byte key
+// mode answers KC_NO_MAC_KEY): with generate non-zero a random 20-byte key
 // whose encryption under the container key replaces *cipher_text (codes of
 // kc_generate_mac_key); with zero a copy of the container key, *cipher_text
 // untouched.

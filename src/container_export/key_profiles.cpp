@@ -2,6 +2,7 @@
 
 #include "container_import/import_conversion.h"
 #include "container_import/kc_words.h"
+#include "container_import/text_compare.h"
 #include "engine/memory.h"
 
 #include <cstdlib>
@@ -283,13 +284,6 @@ data_item *rv5_content(const pskc_record *r, key_usage *usage, uint32_t *kind, c
     return item;
 }
 
-bool same_text(const char *a, const char *b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
 bool same_response(const response_format &a, const response_format &b)
 {
     return a.encoding == b.encoding && a.length == b.length && a.check_digits == b.check_digits;
@@ -308,8 +302,8 @@ bool same_value(const data_value *a, const data_value *b)
 {
     if (a == nullptr || b == nullptr)
         return a == b;
-    return a->encrypted == b->encrypted && same_text(a->value, b->value) &&
-           same_text(a->value_mac, b->value_mac);
+    return a->encrypted == b->encrypted && same_text_or_both_null(a->value, b->value) &&
+           same_text_or_both_null(a->value_mac, b->value_mac);
 }
 
 bool same_data(const data_list *a, const data_list *b)
@@ -363,8 +357,9 @@ key_properties *make_key_profile(const char *id, const pskc_record *r)
 bool same_profile_content(const key_properties *a, const key_properties *b)
 {
     return a->algorithm_kind == b->algorithm_kind && same_usage(a->usage, b->usage) &&
-           same_text(a->cr_suite, b->cr_suite) && same_text(a->sig_suite, b->sig_suite) &&
-           same_text(a->ha_suite, b->ha_suite) && same_data(a->data, b->data);
+           same_text_or_both_null(a->cr_suite, b->cr_suite) &&
+           same_text_or_both_null(a->sig_suite, b->sig_suite) &&
+           same_text_or_both_null(a->ha_suite, b->ha_suite) && same_data(a->data, b->data);
 }
 
 key_properties *record_to_key_properties(const char *id, const pskc_record *r)

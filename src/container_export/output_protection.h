@@ -31,8 +31,9 @@ int kc_generate_pbe(const char *key_name, int cipher_kind, kc_protection *p, con
 // Mode 3 with the RSA public key of the PEM or DER certificate at cert_path.
 // The record's certificate text is made from the parsed certificate (DER,
 // base64 in lines of 64 characters), never copied from the file, which may
-// hold a private key as well. KC_KEY_FILE_UNNAMED (no path, no or an empty
-// regular file, or one over KC_KEY_FILE_MAX), KC_NO_PROTECTION,
+// hold a private key as well. KC_KEY_FILE_UNNAMED (no path),
+// KC_KEY_FILE_UNUSABLE (no or an empty regular file, or one over
+// KC_KEY_FILE_MAX), KC_NO_PROTECTION,
 // KC_CIPHER_UNSUITED (not 5), KC_KEY_FILE_OPEN, KC_BAD_CERTIFICATE (not a
 // certificate, or its key is not RSA), KC_BASE64_ENCODE.
 int kc_load_certificate(const char *cert_path, int cipher_kind, kc_protection *p);
@@ -52,7 +53,7 @@ int kc_encrypt_value(kc_protection *p, const unsigned char *data, int len, char 
 int kc_encrypt_own_key(kc_protection *p, char **out_b64);
 
 // RSA PKCS#1 v1.5 of data with the record's public key, as base64 lines.
-// KC_NO_PROTECTION (also without a key), KC_NO_DATA, KC_NO_ENCRYPT_OUTPUT,
+// KC_NO_PROTECTION, KC_NO_KEY, KC_NO_DATA, KC_NO_ENCRYPT_OUTPUT,
 // KC_CIPHER_UNSUITED (the record's cipher is not 5), KC_RSA_ENCRYPT,
 // KC_BASE64_ENCODE.
 int kc_rsa_encrypt_b64(kc_protection *p, const unsigned char *data, int len, char **out_b64);
@@ -61,7 +62,7 @@ int kc_rsa_encrypt_b64(kc_protection *p, const unsigned char *data, int len, cha
 // holding their count), encrypts it in CBC mode behind a random vector and
 // gives vector and cipher text as base64 lines in *out_b64 (NULL on
 // failure). KC_NO_ENCRYPT_OUTPUT, KC_NO_DATA, KC_CIPHER_UNSUITED (not 1 to
-// 4), KC_NO_PROTECTION (no key), KC_RANDOM_FAILED, KC_BASE64_ENCODE.
+// 4), KC_NO_KEY, KC_RANDOM_FAILED, KC_BASE64_ENCODE.
 int kc_encrypt_b64(int cipher_kind, const unsigned char *key, const unsigned char *data,
                    unsigned len, char **out_b64);
 

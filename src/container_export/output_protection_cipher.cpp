@@ -71,7 +71,7 @@ int kc_encrypt_b64(int cipher_kind, const unsigned char *key, const unsigned cha
     if (block == 0 || size == 0)
         return KC_CIPHER_UNSUITED;
     if (key == nullptr)
-        return KC_NO_PROTECTION;
+        return KC_NO_KEY;
     // Every added byte holds the count of added bytes; a whole block when
     // the length is already a multiple.
     const std::size_t padded_len = static_cast<std::size_t>(size - block);

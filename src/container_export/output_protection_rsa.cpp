@@ -120,7 +120,7 @@ int kc_rsa_encrypt_b64(kc_protection *p, const unsigned char *data, int len, cha
     if (p->cipher != CIPHER_RSA_1_5)
         return KC_CIPHER_UNSUITED;
     if (p->rsa_key == nullptr)
-        return KC_NO_PROTECTION;
+        return KC_NO_KEY;
     // The block is as long as the modulus, whatever the data's length.
     int block_len = EVP_PKEY_get_size(p->rsa_key);
     if (block_len <= 0)

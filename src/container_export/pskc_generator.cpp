@@ -7,16 +7,12 @@
 #include "container_export/xml_escape.h"
 #include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "engine/memory.h"
 
 #include <string>
 
 namespace {
-
-bool present(const char *text)
-{
-    return text != nullptr && text[0] != '\0';
-}
 
 // Whether a record can become a token; its secret bytes in secret.
 bool token_record(const pskc_record *r, plain_secret &secret)
@@ -150,7 +146,7 @@ int generate_pskc(const char *container_path, unsigned protection_type, const ch
         return KC_NO_PATH;
     generator_protection type{};
     if (!find_generator_protection(protection_type, &type))
-        return KC_CIPHER_UNSUITED;
+        return KC_BAD_PROTECTION_TYPE;
     // Checked before any file is made: the draft dialect has no password
     // protection.
     if (type.mode == PROTECT_PASSWORD && rfc6030 == 0)

@@ -33,8 +33,8 @@
 // run at once.
 //
 // KC_OK, also with nothing written when start is beyond the list or count
-// is 0. KC_NO_RECORDS for no or an empty list; KC_NO_PATH; KC_CIPHER_UNSUITED
-// for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
+// is 0. KC_NO_RECORDS for no or an empty list; KC_NO_PATH;
+// KC_BAD_PROTECTION_TYPE for a protection type of 10 or more; KC_MODE_UNSUPPORTED for a password
 // in the draft dialect; KC_KEY_FILE_UNNAMED for type 5 without key_path;
 // KC_TEXT_UNWRITABLE for a key name, serial or suite XML cannot carry;
 // KC_NO_ALGORITHM_ID for the RFC 6030 form when a token of the window is of

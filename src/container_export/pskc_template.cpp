@@ -5,6 +5,7 @@
 #include "container_export/xml_escape.h"
 #include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "utlib/vedov.h"
 #include "utlib/wiped_strings.h"
 
@@ -124,11 +125,6 @@ namespace {
 
 constexpr char TABLE[] = "key_pack_list";
 
-bool present(const char *text)
-{
-    return text != nullptr && text[0] != '\0';
-}
-
 const char *slot_text(const data_item *item, int slot)
 {
     if (item == nullptr || item->values[slot] == nullptr)
@@ -220,7 +216,7 @@ int write_pskc_template(key_container *kc, const char *path, std::size_t max_siz
     if (kc->version[0] == '\0')
         set_container_version(kc, "1.0");
     else if (check_pskc_version(kc->version) != 0)
-        return KC_BAD_VERSION;
+        return KC_VERSION_UNWRITABLE;
     const int mode = kc->protection.mode;
     // The template has a start tag for modes 0 to 3 only.
     if (mode != PROTECT_NONE && mode != PROTECT_PSK && mode != PROTECT_PASSWORD &&

@@ -21,8 +21,8 @@ extern const char pskc_template_text[];
 // modes 1 and 2 its MAC algorithm becomes hmac-sha1. Every text goes in
 // XML-escaped.
 //
-// KC_NO_RECORD (no container), KC_NO_PATH, KC_BAD_VERSION (a version that
-// cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
+// KC_NO_RECORD (no container), KC_NO_PATH, KC_VERSION_UNWRITABLE (a version
+// that cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
 // to 3), KC_BAD_MAC_ALGORITHM (above 1), KC_TEXT_UNWRITABLE (a text XML
 // cannot carry), KC_DOCUMENT_TOO_LARGE (more than max_size bytes, by
 // default the most the import reads), KC_FILE_WRITE (the file could not be

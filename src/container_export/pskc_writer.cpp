@@ -4,6 +4,7 @@
 #include "container_export/xml_escape.h"
 #include "container_import/kc_words.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "engine/memory.h"
 #include "utlib/wiped_strings.h"
 
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr char DRAFT_NAMESPACE_PREFIX[] = KEYPROV_PSKC_NAMESPACE ":";
-
-bool present(const char *text)
-{
-    return text != nullptr && text[0] != '\0';
-}
-
-// Exact byte equality of two present texts; an absent text equals nothing.
-bool same_text(const char *a, const char *b)
-{
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 // Appends to one block of the document. Texts and attribute values go in
 // escaped; one that XML cannot carry marks the block as unwritable. A block
@@ -191,7 +181,7 @@ int write_key_children(const kc_protection *p, pskc_key *key, const key_properti
         switch (c.what) {
         case key_child::text:
             if (kp == nullptr || c.inherited == nullptr ||
-                !same_text(key->*c.own, kp->*c.inherited))
+                !same_non_null_text(key->*c.own, kp->*c.inherited))
                 b.element(12, c.name, key->*c.own);
             break;
         case key_child::usage:
@@ -211,7 +201,7 @@ int write_key_children(const kc_protection *p, pskc_key *key, const key_properti
             break;
         case key_child::pin_policy:
             if (kp == nullptr || (present(key->pin.pin_key_id) &&
-                                  !same_text(key->pin.pin_key_id, kp->pin.pin_key_id)))
+                                  !same_non_null_text(key->pin.pin_key_id, kp->pin.pin_key_id)))
                 rc = append_child(out,
                                   [&](std::string &o) { return write_pin_policy(&key->pin, o); });
             break;
@@ -292,7 +282,7 @@ const char *encoding_name(uint32_t encoding)
 int check_key_container(const key_container *kc)
 {
     if (kc->version[0] != '\0' && check_pskc_version(kc->version) != 0)
-        return KC_BAD_VERSION;
+        return KC_VERSION_UNWRITABLE;
     if (kc->protection.mode != PROTECT_NONE && kc->protection.mode != PROTECT_PSK &&
         kc->protection.mode != PROTECT_PUBLIC_KEY)
         return KC_MODE_UNSUPPORTED;
@@ -358,7 +348,7 @@ int write_key_properties(const kc_protection *p, key_properties *kp, std::string
 {
     out.clear();
     if (kp == nullptr)
-        return KC_BAD_KEY_PROPERTIES;
+        return KC_NO_KEY_PROPERTIES;
     if (!present(kp->id))
         return KC_NO_PROPERTIES_ID;
     const char *uri = algorithm_uri(kp->algorithm_kind);
@@ -523,7 +513,7 @@ int write_usage(uint32_t flags, std::string &out)
         return KC_OK;
     }
     if ((flags & KNOWN_USAGE_FLAGS) == 0)
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     out = "<Usage";
     for (const kc_word &a : usage_flag_words)
         if ((flags & a.value) != 0)
@@ -537,13 +527,13 @@ int write_challenge_format(challenge_format *format, std::string &out)
     out.clear();
     const char *name = encoding_name(format->encoding);
     if (name[0] == '\0')
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     if (format->min == 0)
         format->min = 4;
     if (format->max == 0)
         format->max = 8;
     if (format->min > format->max)
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     Block b(out);
     b.raw("<ChallengeFormat").attr("Format", name);
     b.number_attr("Min", format->min).number_attr("Max", format->max);
@@ -558,7 +548,7 @@ int write_response_format(response_format *format, std::string &out, int ha)
     out.clear();
     const char *name = encoding_name(format->encoding);
     if (name[0] == '\0')
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     if (format->length == 0)
         format->length = 6;
     Block b(out);
@@ -576,7 +566,7 @@ int write_pin_policy(const pin_policy *policy, std::string &out)
     if (policy->usage_mode == 0)
         return KC_OK;
     if (!present(policy->pin_key_id))
-        return KC_BAD_KEY;
+        return KC_FORMAT_UNWRITABLE;
     Block b(out);
     b.indent(12).raw("<PINPolicy").attr("PINKeyId", policy->pin_key_id).raw(">\n");
     b.line(16, "<PINUsageMode>");
@@ -603,9 +593,9 @@ void drop_inherited_key_fields(data_value *key_value, const data_value *profile_
     if (key_value == nullptr || profile_value == nullptr ||
         key_value->encrypted != profile_value->encrypted)
         return;
-    if (same_text(key_value->value, profile_value->value))
+    if (same_non_null_text(key_value->value, profile_value->value))
         free_wiped_text(&key_value->value);
-    if (same_text(key_value->value_mac, profile_value->value_mac)) {
+    if (same_non_null_text(key_value->value_mac, profile_value->value_mac)) {
         std::free(key_value->value_mac);
         key_value->value_mac = nullptr;
     }

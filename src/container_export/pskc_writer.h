@@ -30,7 +30,7 @@
 // nothing is written on any failure. The document's texts are wiped.
 int write_pskc_file(key_container *kc, const char *path, std::size_t max_size = XML_MAX_DOCUMENT);
 
-// KC_BAD_VERSION for a version that cannot be written, KC_MODE_UNSUPPORTED
+// KC_VERSION_UNWRITABLE for a version that cannot be written, KC_MODE_UNSUPPORTED
 // for protection modes other than 0, 1 and 3, KC_BAD_MAC_ALGORITHM for a
 // MAC algorithm above 1; else KC_OK.
 int check_key_container(const key_container *kc);
@@ -42,7 +42,7 @@ int write_encryption_key(const key_container *kc, std::string &out);
 // KC_BAD_MAC_ALGORITHM otherwise. No final line feed.
 int write_mac_algorithm(const key_container *kc, std::string &out);
 
-// KC_BAD_KEY_PROPERTIES (none), KC_NO_PROPERTIES_ID, KC_NO_ALGORITHM_ID,
+// KC_NO_KEY_PROPERTIES (none), KC_NO_PROPERTIES_ID, KC_NO_ALGORITHM_ID,
 // KC_BAD_FORMAT (its Usage block), and the codes of its Data and PIN policy.
 int write_key_properties(const kc_protection *p, key_properties *kp, std::string &out);
 // KC_NO_DEVICE, and the codes of its keys.
@@ -64,14 +64,15 @@ int write_data_item(const kc_protection *p, const data_list *list, std::string &
 int write_data_value(const kc_protection *p, const data_value *value, const char *name,
                      std::string &out);
 // "<Usage" with an attribute per set flag, ">" and a line feed, without
-// indentation; KC_BAD_KEY for non-zero flags none of which is known.
+// indentation; KC_FORMAT_UNWRITABLE for non-zero flags none of which is
+// known.
 int write_usage(uint32_t flags, std::string &out);
-// One line each, without indentation; KC_BAD_KEY for an unknown encoding
-// or a Min above the Max.
+// One line each, without indentation; KC_FORMAT_UNWRITABLE for an unknown
+// encoding or a Min above the Max.
 int write_challenge_format(challenge_format *format, std::string &out);
 int write_response_format(response_format *format, std::string &out, int ha);
-// The PINPolicy block (empty for usage-mode flags 0); KC_BAD_KEY without
-// PINKeyId.
+// The PINPolicy block (empty for usage-mode flags 0); KC_FORMAT_UNWRITABLE
+// without PINKeyId.
 int write_pin_policy(const pin_policy *policy, std::string &out);
 
 // The KeyAlgorithm identifier of a kind, "" for a kind without one.

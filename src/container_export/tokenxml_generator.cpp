@@ -2,6 +2,7 @@
 
 #include "container_export/tokenxml_writer.h"
 #include "container_import/result_codes.h"
+#include "container_import/text_compare.h"
 #include "container_import/tokenxml_import.h"
 #include "engine/memory.h"
 
@@ -50,8 +51,8 @@ bool same_parameters(const key_spec &a, const key_spec &b)
         if (p.id == tokenxml_specid)
             continue;
         const bool same = tokenxml_parameter_is_text(p)
-                              ? std::strncmp(tokenxml_parameter_chars(a, p),
-                                             tokenxml_parameter_chars(b, p), p.size) == 0
+                              ? same_field_text(tokenxml_parameter_chars(a, p),
+                                                tokenxml_parameter_chars(b, p), p.size)
                               : tokenxml_parameter_number(a, p) == tokenxml_parameter_number(b, p);
         if (!same)
             return false;
@@ -199,7 +200,7 @@ int generate_tokenxml(const char *out_path, unsigned protection_type, const char
         return KC_NO_PATH;
     generator_protection type{};
     if (!find_generator_protection(protection_type, &type))
-        return KC_CIPHER_UNSUITED;
+        return KC_BAD_PROTECTION_TYPE;
     if (type.mode == PROTECT_PUBLIC_KEY && (key_path == nullptr || key_path[0] == '\0'))
         return KC_KEY_FILE_UNNAMED;
 

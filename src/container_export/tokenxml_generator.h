@@ -45,7 +45,7 @@
 //
 // 0 (also when start is past the end or count is 0: nothing written);
 // KC_NO_RECORDS (no list, or an empty one), KC_NO_PATH (no out_path, checked
-// before any file is made), KC_CIPHER_UNSUITED (type 10 or
+// before any file is made), KC_BAD_PROTECTION_TYPE (type 10 or
 // above), KC_KEY_FILE_UNNAMED (type 5 without a certificate),
 // KC_KEY_PLACE_TAKEN (as above), and the codes
 // of the protection set-up, of a secret's protection and of write_tokenxml,
@@ -70,7 +70,7 @@ tokenxml_token *prepare_export_token(tokenxml_context *context, tokenxml_token *
 // with_mac_key non-zero a random 20-byte key whose encryption under the
 // container key becomes context->mackey (codes of kc_generate_mac_key);
 // with zero a copy of the container key and no mackey. KC_NO_RECORD for no
-// context, KC_MAC_MISMATCH for any other mode.
+// context, KC_NO_MAC_KEY for any other mode.
 int setup_mac_key(tokenxml_context *context, int with_mac_key);
 
 // The profile name of a kind and OTP length (0 counts as 6), NULL for a

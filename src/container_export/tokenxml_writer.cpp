@@ -243,7 +243,7 @@ int write_tokenxml(tokenxml_context *context, const char *out_path, std::size_t 
     if (version.empty())
         std::memcpy(context->version, "1.0", sizeof "1.0");
     else if (check_pskc_version(version.c_str()) != 0)
-        return KC_BAD_VERSION;
+        return KC_VERSION_UNWRITABLE;
     const int mode = context->protection.mode;
     if (mode < PROTECT_NONE || mode > PROTECT_PUBLIC_KEY)
         return KC_MODE_UNSUPPORTED;
@@ -265,7 +265,7 @@ int write_tokenxml(tokenxml_context *context, const char *out_path, std::size_t 
     }
     for (const tokenxml_token *token : *context->tokens) {
         if (token == nullptr || token->sn[0] == '\0')
-            return KC_NO_DEVICE;
+            return KC_TOKEN_UNWRITABLE;
         const int rc = add_key_pack_row(engine, cipher_name, token);
         if (rc != KC_OK)
             return rc;

@@ -51,10 +51,10 @@ int add_key_pack_row(utlib::Vedov &engine, const char *cipher_name, const tokenx
 
 // Writes the container to out_path (0600, whole or not at all). An empty
 // version becomes "1.0" in the context, which is otherwise left as it is.
-// KC_NO_RECORD (no context), KC_NO_PATH, KC_BAD_VERSION (a version that
-// cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
-// to 3), KC_NO_PROPERTIES_ID (a profile without specid), KC_NO_DEVICE (a
-// token without serial number), KC_TEXT_UNWRITABLE, KC_DOCUMENT_TOO_LARGE
+// KC_NO_RECORD (no context), KC_NO_PATH, KC_VERSION_UNWRITABLE (a version
+// that cannot be written), KC_MODE_UNSUPPORTED (a protection mode other than 0
+// to 3), KC_NO_PROPERTIES_ID (a profile without specid), KC_TOKEN_UNWRITABLE
+// (a token without serial number), KC_TEXT_UNWRITABLE, KC_DOCUMENT_TOO_LARGE
 // (more than max_size bytes, by default the most the import reads),
 // KC_FILE_WRITE (the file cannot be written). Nothing is written on any
 // failure. The document's texts are wiped.

@@ -76,7 +76,7 @@ int feed_container(container_read_fn read_chunk, void *source, xml_reader *xml,
         xml_reader_feed(xml, "", 0);
 
     if (read_failed && xml_reader_ok(xml))
-        return KC_FILE_OPEN;
+        return KC_FILE_READ;
     if (!xml_reader_ok(xml) && error == KC_OK)
         return KC_NOT_OF_KIND;
     return error;

@@ -14,7 +14,7 @@ typedef std::size_t (*container_read_fn)(void *source, char *buf, std::size_t wa
 // Feeds the document that read_chunk gives to xml in chunks, then the
 // empty final chunk that makes a document cut short fail, and stops once
 // the reader fails. error is the attempt's own code, which the handlers set
-// while the document is fed. The answer: KC_FILE_OPEN for a read error while the
+// while the document is fed. The answer: KC_FILE_READ for a read error while the
 // reader still accepted the document; for a reader that failed, error, or
 // KC_NOT_OF_KIND while error is KC_OK; else error. Chunks are 8 KiB while
 // Expat holds no longer token, else as long as the pending token, so a

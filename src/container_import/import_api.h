@@ -15,8 +15,8 @@
 // NULL). Records of the packages start .. start + count - 1 (unsigned, the
 // sum wraps) are appended to list; a failure leaves what was appended so
 // far for the caller to release. A secret in the clear, in either format,
-// fails with KC_MODE_UNSUPPORTED when key_path or key_secret is given or
-// the container names a key (kc_check_clear_secret).
+// fails with KC_CLEAR_SECRET_REFUSED when key_path or key_secret is given
+// or the container names a key (kc_check_clear_secret).
 
 // PSKC first; a document that is not PSKC (KC_NOT_OF_KIND) empties the list
 // and is read as tokenxml (read_tokenxml_records).

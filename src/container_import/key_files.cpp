@@ -99,7 +99,7 @@ int kc_read_whole_file(const char *path, std::size_t max, std::vector<unsigned c
     const std::size_t got = static_cast<std::size_t>(n);
     if (got == 0 || got > max) {
         kc_wipe_bytes(out);
-        return KC_KEY_FILE_UNNAMED;
+        return KC_KEY_FILE_UNUSABLE;
     }
     out.resize(got);
     return KC_OK;

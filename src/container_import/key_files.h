@@ -36,8 +36,8 @@ int kc_document_key_file(const char *container_path, const char *key_name, std::
 int kc_read_file_head(const char *path, unsigned char *buf, std::size_t cap, std::size_t *got);
 
 // Reads the whole file into out, at most max bytes: KC_OK; KC_KEY_FILE_OPEN
-// when it cannot be opened or read; KC_KEY_FILE_UNNAMED when it is empty or
-// longer than max. The caller wipes out after use (kc_wipe_bytes).
+// when it cannot be opened or read; KC_KEY_FILE_UNUSABLE when it is empty
+// or longer than max. The caller wipes out after use (kc_wipe_bytes).
 int kc_read_whole_file(const char *path, std::size_t max, std::vector<unsigned char> &out);
 
 // Wipes and empties a byte vector.

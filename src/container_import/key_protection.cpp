@@ -14,7 +14,8 @@
 
 namespace {
 
-void replace_text(char **field, const char *text)
+// Puts a copy of text (NULL for NULL or empty) in place of the field's.
+void replace_with_copy(char **field, const char *text)
 {
     char *copy = dup_string(text);
     std::free(*field);
@@ -34,7 +35,7 @@ int kc_start_key_setup(kc_protection *p, int mode, int cipher_kind, const char *
     p->mode = mode;
     p->cipher = cipher_kind;
     if (key_name != nullptr && key_name[0] != '\0')
-        replace_text(&p->key_name, key_name);
+        replace_with_copy(&p->key_name, key_name);
     *key_len = len;
     return KC_OK;
 }
@@ -86,7 +87,7 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
         p->iterations = KC_DEFAULT_ITERATIONS;
     // A forged count would keep the import busy for hours.
     if (p->iterations > KC_MAX_ITERATIONS)
-        return KC_NEST_ENCRYPTION_KEY;
+        return KC_BAD_ITERATION_COUNT;
 
     unsigned char salt[KC_SALT_MAX];
     uint32_t salt_len = 0;
@@ -98,14 +99,14 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
                 : nullptr;
         if (decoded == nullptr || salt_len == 0) {
             std::free(decoded);
-            return KC_NEST_ENCRYPTION_KEY;
+            return KC_BAD_SALT;
         }
         if (salt_len > KC_SALT_MAX)
             salt_len = KC_SALT_MAX;
         std::memcpy(salt, decoded, salt_len);
         std::free(decoded);
         if (salt_b64 != p->salt)
-            replace_text(&p->salt, salt_b64);
+            replace_with_copy(&p->salt, salt_b64);
     } else {
         salt_len = KC_SALT_MAX;
         char *text = nullptr;
@@ -133,7 +134,7 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
     std::memcpy(p->password, password, text_len);
     if (pbkdf2_hmac_sha1(password, static_cast<int>(got), salt, static_cast<int>(salt_len),
                          static_cast<int>(p->iterations), p->key, key_len) != 0)
-        rc = KC_NEST_ENCRYPTION_KEY;
+        rc = KC_KEY_DERIVATION_FAILED;
     secure_wipe(password, sizeof password);
     return rc;
 }
@@ -141,7 +142,7 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
 int load_mac_key(key_container *kc)
 {
     if (kc == nullptr)
-        return KC_MAC_MISMATCH;
+        return KC_NO_MAC_KEY;
     return kc_load_mac_key(&kc->protection, kc->mac_key_cipher_text);
 }
 
@@ -149,7 +150,7 @@ int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text)
 {
     const int key_len = cipher_key_length(p->cipher);
     if ((p->mode != PROTECT_PSK && p->mode != PROTECT_PASSWORD) || key_len < 0)
-        return KC_MAC_MISMATCH;
+        return KC_NO_MAC_KEY;
     if (mac_key_cipher_text == nullptr) {
         std::memcpy(p->mac_key, p->key, static_cast<std::size_t>(key_len));
         p->mac_key_len = static_cast<uint32_t>(key_len);
@@ -161,7 +162,7 @@ int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text)
     if (text_len > 0xFFFFFFFFu ||
         kc_decrypt_value(p, mac_key_cipher_text, static_cast<unsigned>(text_len), &plain,
                          &plain_len) != KC_OK)
-        return KC_MAC_MISMATCH;
+        return KC_NO_MAC_KEY;
     const uint32_t kept = plain_len < uint32_t{KC_KEY_MAX} ? plain_len : uint32_t{KC_KEY_MAX};
     std::memcpy(p->mac_key, plain, kept);
     p->mac_key_len = kept;
@@ -202,7 +203,7 @@ int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode)
     // beside, or in place of, the protected ones.
     const bool key_given = (source.key_path != nullptr && source.key_path[0] != '\0') ||
                            (source.key_secret != nullptr && source.key_secret[0] != '\0');
-    return key_given || container_mode != PROTECT_NONE ? KC_MODE_UNSUPPORTED : KC_OK;
+    return key_given || container_mode != PROTECT_NONE ? KC_CLEAR_SECRET_REFUSED : KC_OK;
 }
 
 int kc_decode_cipher_text(const char *text, std::size_t len, unsigned char **out, uint32_t *out_len)

@@ -46,9 +46,10 @@ int kc_read_psk_file(const char *path, int cipher_kind, const char *key_name, kc
 // KC_DEFAULT_ITERATIONS, which is then stored), giving the cipher's key
 // length. salt_b64 is decoded (at most its first KC_SALT_MAX bytes count)
 // and kept as the record's salt; with no salt_b64 a random salt is made.
-// Codes as kc_read_psk_file, and KC_NEST_ENCRYPTION_KEY for a salt that does
-// not decode or an iteration count above KC_MAX_ITERATIONS,
-// KC_KEY_FILE_SHORT for an empty password file, KC_RANDOM_FAILED.
+// Codes as kc_read_psk_file, and KC_BAD_SALT for a salt that does not
+// decode, KC_BAD_ITERATION_COUNT for an iteration count above
+// KC_MAX_ITERATIONS, KC_KEY_FILE_SHORT for an empty password file,
+// KC_RANDOM_FAILED.
 int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *key_name,
                       const char *salt_b64, kc_protection *p);
 
@@ -56,8 +57,8 @@ int kc_protect_pbkdf2(const char *password_path, int cipher_kind, const char *ke
 // printable) or a PKCS#12 file, decrypted with pass_phrase; it is never
 // asked for on a terminal. When the record holds a certificate text, the
 // key must belong to that certificate. The record then owns the key.
-// KC_KEY_FILE_UNNAMED (no path, no regular file, an empty one or one over
-// KC_KEY_FILE_MAX, not an RSA key),
+// KC_KEY_FILE_UNNAMED (no path), KC_KEY_FILE_UNUSABLE (no file or an empty
+// one at the path, or one over KC_KEY_FILE_MAX), KC_KEY_NOT_RSA,
 // KC_NO_PROTECTION, KC_CIPHER_UNSUITED (cipher_kind not 5), KC_KEY_FILE_OPEN,
 // KC_BAD_PRIVATE_KEY, KC_BAD_CERTIFICATE, KC_KEY_NOT_CERTIFIED.
 int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
@@ -72,7 +73,7 @@ int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
 
 // The value-MAC key, once the container key is loaded (modes 1 and 2): the
 // decrypted MAC-key cipher text of the container (at most KC_KEY_MAX bytes),
-// or the container key itself when there is none. KC_OK, or KC_MAC_MISMATCH
+// or the container key itself when there is none. KC_OK, or KC_NO_MAC_KEY
 // for any other mode or a MAC key that does not decrypt.
 int load_mac_key(key_container *kc);
 
@@ -92,7 +93,7 @@ int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
 // Whether a secret that arrives in the clear may be imported: only when the
 // caller gives no key material (key path and pass phrase NULL or empty) and
 // the container names no key (container_mode 0). KC_OK, or
-// KC_MODE_UNSUPPORTED.
+// KC_CLEAR_SECRET_REFUSED.
 int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode);
 
 // The bytes of a cipher-text argument: base64 of the first len characters
@@ -108,7 +109,7 @@ int kc_decode_cipher_text(const char *text, std::size_t len, unsigned char **out
 // a new buffer of the plain bytes, their count in *out_len when out_len is
 // not NULL. KC_NO_PROTECTION, KC_NO_DATA, KC_NO_DECRYPT_OUTPUT,
 // KC_BAD_CIPHER_TEXT (not base64, or a length the cipher cannot produce),
-// KC_CIPHER_UNSUITED (not cipher 1 to 4), KC_BAD_PLAIN_VALUE (bad padding).
+// KC_CIPHER_UNSUITED (not cipher 1 to 4), KC_BAD_PADDING.
 int kc_decrypt_value(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
                      uint32_t *out_len);
 // Ciphers a run fetches once from the cryptographic library: a context made
@@ -122,7 +123,7 @@ void kc_cipher_cache_clear(kc_cipher_cache *cache);
 // The same for the decoded bytes raw (n of them), which stay the caller's,
 // with the ciphers of cache (NULL: the library's built-in ones):
 // KC_NO_PROTECTION, KC_NO_DECRYPT_OUTPUT, KC_BAD_CIPHER_TEXT (none, or a
-// length the cipher cannot produce), KC_CIPHER_UNSUITED, KC_BAD_PLAIN_VALUE.
+// length the cipher cannot produce), KC_CIPHER_UNSUITED, KC_BAD_PADDING.
 int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, unsigned char **out,
                      uint32_t *out_len, kc_cipher_cache *cache);
 
@@ -162,7 +163,7 @@ int aes_cbc_decrypt_iv(const unsigned char *key, int key_bits, const unsigned ch
 
 // RSA PKCS#1 v1.5 decryption of a base64 text with the record's private key:
 // *out is a new buffer of the plain bytes, *out_len their count.
-// KC_NO_PROTECTION (also without a key), KC_NO_DATA, KC_NO_DECRYPT_OUTPUT,
+// KC_NO_PROTECTION, KC_NO_KEY, KC_NO_DATA, KC_NO_DECRYPT_OUTPUT,
 // KC_BAD_CIPHER_TEXT, KC_RSA_DECRYPT (also for a cipher text that is not
 // exactly the key's size).
 int kc_rsa_decrypt(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
@@ -170,7 +171,7 @@ int kc_rsa_decrypt(kc_protection *p, const char *text, unsigned text_len, unsign
 
 // *out = base64 of HMAC-SHA1 of data under key (28 characters); an earlier
 // *out is released first. KC_NO_MAC_OUTPUT, KC_BAD_MAC_ALGORITHM (not
-// MAC_HMAC_SHA1), KC_NO_PROTECTION (no key), KC_NO_DATA, KC_BASE64_ENCODE.
+// MAC_HMAC_SHA1), KC_NO_KEY, KC_NO_DATA, KC_BASE64_ENCODE.
 int value_mac_compute(int mac_algorithm, const unsigned char *key, int key_len,
                       const unsigned char *data, int data_len, char **out);
 

@@ -177,7 +177,7 @@ int kc_decrypt_bytes(kc_protection *p, const unsigned char *raw, uint32_t n, uns
     int rc =
         cbc_run(cached_cipher(cache, p->cipher), p->key, raw, raw + block, n - block, plain, false);
     if (rc == KC_OK && !padding_ok(plain, plain_len, block))
-        rc = KC_BAD_PLAIN_VALUE;
+        rc = KC_BAD_PADDING;
     if (rc != KC_OK) {
         secure_wipe(plain, plain_len);
         std::free(plain);

@@ -17,7 +17,7 @@ int check_mac_arguments(int mac_algorithm, const unsigned char *key, int key_len
     if (mac_algorithm == MAC_NONE)
         return KC_BAD_MAC_ALGORITHM;
     if (key == nullptr || key_len <= 0)
-        return KC_NO_PROTECTION;
+        return KC_NO_KEY;
     if (data == nullptr || data_len <= 0)
         return KC_NO_DATA;
     if (mac_algorithm != MAC_HMAC_SHA1)

@@ -88,8 +88,10 @@ int check_against_certificate(const char *certificate, EVP_PKEY *key)
 int kc_read_rsa_file(const char *path, int cipher_kind, kc_protection *p,
                      std::vector<unsigned char> &bytes, bool *pem)
 {
-    if (path == nullptr || path[0] == '\0' || file_size(path) <= 0)
+    if (path == nullptr || path[0] == '\0')
         return KC_KEY_FILE_UNNAMED;
+    if (file_size(path) <= 0)
+        return KC_KEY_FILE_UNUSABLE;
     if (p == nullptr)
         return KC_NO_PROTECTION;
     if (cipher_kind != CIPHER_RSA_1_5)
@@ -116,7 +118,7 @@ int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
     BIO *bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
     if (bio == nullptr) {
         kc_wipe_bytes(bytes);
-        return KC_KEY_FILE_UNNAMED;
+        return KC_KEY_FILE_UNUSABLE;
     }
     EVP_PKEY *key = pem ? read_pem_key(bio, pass_phrase) : read_pkcs12_key(bio, pass_phrase);
     BIO_free(bio);
@@ -125,7 +127,7 @@ int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
     if (key == nullptr)
         rc = KC_BAD_PRIVATE_KEY;
     else if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
-        rc = KC_KEY_FILE_UNNAMED;
+        rc = KC_KEY_NOT_RSA;
     else if (p->certificate != nullptr)
         rc = check_against_certificate(p->certificate, key);
     ERR_clear_error();
@@ -141,8 +143,10 @@ int kc_load_private_key(const char *path, int cipher_kind, kc_protection *p,
 int kc_rsa_decrypt(kc_protection *p, const char *text, unsigned text_len, unsigned char **out,
                    uint32_t *out_len)
 {
-    if (p == nullptr || p->rsa_key == nullptr)
+    if (p == nullptr)
         return KC_NO_PROTECTION;
+    if (p->rsa_key == nullptr)
+        return KC_NO_KEY;
     if (text == nullptr || text[0] == '\0' || text_len == 0)
         return KC_NO_DATA;
     if (out == nullptr || out_len == nullptr)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "container_import/kc_model.h"
+#include "container_import/result_codes.h"
 #include "container_import/xml_reader.h"
 
 // Element ids; both dialects use the same id for the same element.
@@ -106,15 +107,10 @@ inline bool is_pskc_value_element(int32_t id)
 extern const xml_element_def pskc10_elements[];
 extern const xml_element_def pskc6030_elements[];
 
-// Answer of a per-package callback: stop the read (KC_NEST_DEVICE), or drop
-// the device; any other answer keeps it in the container.
-enum {
-    PACKAGE_STOP = -1,
-    PACKAGE_DROP = -2,
-};
-
 // Called at the end of every Device / KeyPackage with the finished device;
-// on PACKAGE_DROP the reader releases it.
+// it answers a package_answer: PACKAGE_STOP stops the read
+// (KC_CALLBACK_STOPPED), PACKAGE_DROP has the reader release the device,
+// any other answer keeps it in the container.
 typedef int (*package_callback)(void *user, key_container *kc, pskc_device *device);
 
 // The state of one reading attempt; the handlers of both dialects work on it.
@@ -161,9 +157,10 @@ int pskc_check_nesting(void *reader, int32_t parent_id, int32_t child_id);
 
 // Reads the file at path into kc in chunks of 8192 bytes. KC_NO_RECORD for
 // a NULL container, KC_NO_PATH for a NULL or empty path, KC_FILE_OPEN when
-// the file cannot be opened; otherwise the code the validator, a handler or
-// the callback set, KC_NOT_OF_KIND when the XML failed without one, KC_OK
-// for a document read to its end. fn may be NULL (every device is kept).
+// the file cannot be opened, KC_FILE_READ when reading it fails; otherwise
+// the code the validator, a handler or the callback set, KC_NOT_OF_KIND
+// when the XML failed without one, KC_OK for a document read to its end.
+// fn may be NULL (every device is kept).
 int read_key_container_file(const char *path, key_container *kc, xml_validator_fn validator,
                             xml_start_fn start, xml_end_fn end, const xml_element_def *table,
                             package_callback fn, void *user);

@@ -74,8 +74,9 @@ void set_text_if(char **field, trimmed value)
 int fail(pskc_reader *reader, const xml_element_def *entry, int code)
 {
     reader->error = code;
-    xml_reader_set_error(reader->xml, "%s refused with code %d at line %lu",
-                         xml_element_name(entry), code, xml_reader_line(reader->xml));
+    xml_reader_set_error(reader->xml, "%s refused with code %d (%s) at line %lu",
+                         xml_element_name(entry), code, kc_result_text(code),
+                         xml_reader_line(reader->xml));
     return -1;
 }
 
@@ -243,11 +244,11 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     // so the protection is named before any package, as the schemas order it.
     case PSKC_ENCRYPTION_KEY:
         if (reader->packages > 0)
-            return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
+            return fail(reader, entry, KC_ENCRYPTION_KEY_AFTER_PACKAGE);
         return 0;
     case PSKC_MAC_METHOD:
         if (reader->packages > 0)
-            return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
+            return fail(reader, entry, KC_MAC_METHOD_AFTER_PACKAGE);
         if (d == RFC6030) {
             if (!is_word(attr_trimmed(attributes, "Algorithm"), XMLDSIG_HMAC_SHA1))
                 return fail(reader, entry, KC_BAD_MAC_ALGORITHM);
@@ -277,7 +278,7 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_CHALLENGE_FORMAT: {
         key_usage *usage = format_target(reader, d);
         if (usage == nullptr || read_challenge_format(usage, encoding_name, attributes) != KC_OK)
-            return fail(reader, entry, KC_BAD_KEY);
+            return fail(reader, entry, KC_BAD_FORMAT_VALUE);
         return 0;
     }
     case PSKC_RESPONSE_FORMAT:
@@ -286,7 +287,7 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
         int which = entry->id == PSKC_RESPONSE_FORMAT ? RESPONSE_FORMAT : HA_RESPONSE_FORMAT;
         if (usage == nullptr ||
             read_response_format(usage, encoding_name, attributes, which) != KC_OK)
-            return fail(reader, entry, KC_BAD_KEY);
+            return fail(reader, entry, KC_BAD_FORMAT_VALUE);
         return 0;
     }
     // One value, one form: with a second one the document would decide by
@@ -294,7 +295,7 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_PLAIN_VALUE:
     case PSKC_ENCRYPTED_VALUE:
         if (reader->value_held)
-            return fail(reader, entry, KC_NEST_VALUE);
+            return fail(reader, entry, KC_REPEATED_VALUE_FORM);
         reader->value_held = true;
         if (entry->id == PSKC_ENCRYPTED_VALUE)
             read_value_id(reader, attributes);
@@ -302,21 +303,22 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_ENCRYPTION_METHOD: {
         // Packages before the first encrypted value named no cipher.
         const int32_t before = reader->kc->protection.cipher;
-        if (read_enc_method(reader->kc, attributes) != KC_OK ||
-            (reader->packages > 0 && before != CIPHER_NONE &&
-             reader->kc->protection.cipher != before))
+        if (read_enc_method(reader->kc, attributes) != KC_OK)
             return fail(reader, entry, KC_BAD_ENC_METHOD);
+        if (reader->packages > 0 && before != CIPHER_NONE &&
+            reader->kc->protection.cipher != before)
+            return fail(reader, entry, KC_ENC_METHOD_CHANGED);
         return 0;
     }
     default: break;
     }
     if (is_pskc_value_element(entry->id)) {
         if (reader->data == nullptr)
-            return fail(reader, entry, KC_BAD_KEY);
+            return fail(reader, entry, KC_VALUE_OUTSIDE_DATA);
         data_value **slot = &reader->data->values[data_value_slot_of(entry->id)];
         // A second Secret (or Counter, ...) would replace the first.
         if (*slot != nullptr)
-            return fail(reader, entry, KC_NEST_DATA);
+            return fail(reader, entry, KC_REPEATED_VALUE);
         *slot = new_data_value();
         reader->value_held = false;
     }
@@ -330,7 +332,7 @@ void end_device(pskc_reader *reader, const xml_element_def *entry, int *rc)
     reader->packages++;
     if (device == nullptr)
         return;
-    int answer = 0;
+    int answer = PACKAGE_KEEP;
     if (reader->callback != nullptr)
         answer = reader->callback(reader->callback_user, reader->kc, device);
     if (answer == PACKAGE_DROP) {
@@ -341,7 +343,7 @@ void end_device(pskc_reader *reader, const xml_element_def *entry, int *rc)
         reader->kc->devices->push_back(device);
     }
     if (answer == PACKAGE_STOP)
-        *rc = fail(reader, entry, KC_NEST_DEVICE);
+        *rc = fail(reader, entry, KC_CALLBACK_STOPPED);
 }
 
 void end_key(pskc_reader *reader)
@@ -429,7 +431,7 @@ int end_pin_number(pskc_reader *reader, const xml_element_def *entry, trimmed t)
 {
     uint64_t value = 0;
     if (!parse_decimal(t, UINT32_MAX, &value))
-        return fail(reader, entry, KC_BAD_KEY);
+        return fail(reader, entry, KC_BAD_FORMAT_VALUE);
     if (reader->pin == nullptr)
         return 0;
     if (entry->id == PSKC_MAX_FAILED_ATTEMPTS)
@@ -492,7 +494,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
     case PSKC_MASTER_KEY_NAME: {
         const trimmed t = trim_view(text);
         if (t.len == 0)
-            return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
+            return fail(reader, entry, KC_EMPTY_KEY_TEXT);
         if (entry->id == PSKC_KEY_NAME) {
             protection->mode = PROTECT_PSK;
             set_text(&protection->key_name, t);
@@ -511,14 +513,14 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
         uint64_t count = 0;
         // 0, like none, means the default count (at the derivation).
         if (!parse_decimal(trim_view(text), KC_MAX_ITERATIONS, &count))
-            return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
+            return fail(reader, entry, KC_BAD_ITERATION_COUNT);
         protection->iterations = static_cast<uint32_t>(count);
         return 0;
     }
     case PSKC_KEY_LENGTH: {
         const trimmed t = trim_view(text);
         if (t.len == 0)
-            return fail(reader, entry, KC_NEST_ENCRYPTION_KEY);
+            return fail(reader, entry, KC_EMPTY_KEY_TEXT);
         std::string spare;
         protection->key_length =
             static_cast<uint32_t>(std::strtoul(terminated(t, spare), nullptr, 10));
@@ -578,7 +580,7 @@ int end_element(pskc_reader *reader, const xml_element_def *entry, const char *t
         std::string spare;
         uint32_t format = parse_encoding(terminated(trim_view(text), spare));
         if (format == ENC_NONE)
-            return fail(reader, entry, KC_BAD_KEY);
+            return fail(reader, entry, KC_BAD_FORMAT_VALUE);
         if (reader->pin != nullptr)
             reader->pin->format = format;
         return 0;
@@ -648,7 +650,7 @@ int read_challenge_format(key_usage *usage, const char *encoding_name, const cha
     if (usage == nullptr || encoding == ENC_NONE ||
         !parse_decimal(attr_trimmed(attributes, "Min"), UINT32_MAX, &min) ||
         !parse_decimal(attr_trimmed(attributes, "Max"), UINT32_MAX, &max))
-        return KC_BAD_KEY;
+        return KC_BAD_FORMAT_VALUE;
     usage->challenge.encoding = encoding;
     usage->challenge.min = static_cast<uint32_t>(min);
     usage->challenge.max = static_cast<uint32_t>(max);
@@ -664,7 +666,7 @@ int read_response_format(key_usage *usage, const char *encoding_name, const char
     uint64_t length = 0;
     if (usage == nullptr || encoding == ENC_NONE ||
         !parse_decimal(attr_trimmed(attributes, "Length"), UINT32_MAX, &length))
-        return KC_BAD_KEY;
+        return KC_BAD_FORMAT_VALUE;
     response_format &format = which == HA_RESPONSE_FORMAT ? usage->ha_response : usage->response;
     format.encoding = encoding;
     format.length = static_cast<uint32_t>(length);

@@ -20,7 +20,7 @@ int pskc6030_end_element(void *user, const xml_element_def *entry, const char *t
 
 // ChallengeFormat: the encoding attribute encoding_name must name a known
 // encoding, Min and Max must be decimal digits; CheckDigits is set only by
-// "true". KC_OK or KC_BAD_KEY.
+// "true". KC_OK or KC_BAD_FORMAT_VALUE.
 int read_challenge_format(key_usage *usage, const char *encoding_name, const char **attributes);
 
 enum response_format_which {
@@ -29,7 +29,7 @@ enum response_format_which {
 };
 
 // ResponseFormat / HARespFormat: a known encoding in encoding_name, Length
-// decimal digits; KC_OK or KC_BAD_KEY.
+// decimal digits; KC_OK or KC_BAD_FORMAT_VALUE.
 int read_response_format(key_usage *usage, const char *encoding_name, const char **attributes,
                          int which);
 

@@ -17,10 +17,11 @@
 
 namespace {
 
+// Stops the read with the reason kept in the run.
 int fail(pskc_import_context *ctx, int code)
 {
     ctx->error = code;
-    return -1;
+    return PACKAGE_STOP;
 }
 
 // The container key (and the value-MAC key of modes 1 and 2), once per run
@@ -117,7 +118,7 @@ bool read_i32(trimmed t, int32_t *out)
     return true;
 }
 
-// The value into its field; KC_BAD_PLAIN_VALUE for a number that is not
+// The value into its field; KC_BAD_NUMBER_VALUE for a number that is not
 // wholly a decimal within the field's range.
 int store_value(pskc_record *r, const value_field &f, const unsigned char *bytes, uint32_t len)
 {
@@ -127,14 +128,14 @@ int store_value(pskc_record *r, const value_field &f, const unsigned char *bytes
     case FORM_U64: {
         uint64_t v = 0;
         if (!read_u64(number_text(bytes, len), &v))
-            return KC_BAD_PLAIN_VALUE;
+            return KC_BAD_NUMBER_VALUE;
         std::memcpy(field, &v, sizeof v);
         break;
     }
     case FORM_I32: {
         int32_t v = 0;
         if (!read_i32(number_text(bytes, len), &v))
-            return KC_BAD_PLAIN_VALUE;
+            return KC_BAD_NUMBER_VALUE;
         std::memcpy(field, &v, sizeof v);
         break;
     }
@@ -200,23 +201,21 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
 int import_package(void *user, key_container *kc, pskc_device *device)
 {
     const int rc = import_key_package(static_cast<pskc_import_context *>(user), kc, device);
-    return rc == 0 ? PACKAGE_DROP : PACKAGE_STOP;
+    return rc == PACKAGE_KEEP ? PACKAGE_DROP : PACKAGE_STOP;
 }
-
-enum { FILTER_STOP = 1, FILTER_DROP = 2 };
 
 } // namespace
 
 int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device)
 {
     if (!in_import_window(ctx->package_index++, ctx->start, ctx->count))
-        return 0;
+        return PACKAGE_KEEP;
     if (load_container_key(ctx, kc) != 0)
-        return -1;
+        return PACKAGE_STOP;
 
     const pskc_key *key = first_key_with_id(device);
     if (key == nullptr)
-        return 0;
+        return PACKAGE_KEEP;
     const key_properties *props = nullptr;
     if (key->key_properties != nullptr && key->key_properties[0] != '\0')
         props = find_key_properties(kc->key_properties, key->key_properties);
@@ -263,11 +262,11 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
         }
         if (verdict == FILTER_DROP) {
             free_pskc_record(&r);
-            return 0;
+            return PACKAGE_KEEP;
         }
     }
     push_record(ctx->output, r);
-    return 0;
+    return PACKAGE_KEEP;
 }
 
 int read_pskc_records(const char *path, const char *key_path, const char *key_secret,
@@ -276,7 +275,7 @@ int read_pskc_records(const char *path, const char *key_path, const char *key_se
                       value_decryptor_fn value_decryptor, void *decryptor_user)
 {
     if (list == nullptr)
-        return KC_NO_RECORDS;
+        return KC_NO_OUTPUT_LIST;
     pskc_import_context ctx{};
     ctx.start = start;
     ctx.count = count;

@@ -11,15 +11,16 @@
 #include "container_import/pskc_import_context.h"
 
 // The PSKC run with its optional hooks (record_filter, value_decryptor and
-// their user data may be NULL). KC_NO_RECORDS for a NULL list; otherwise
+// their user data may be NULL). KC_NO_OUTPUT_LIST for a NULL list; otherwise
 // the first failure of a package, else the reader's answer.
 int read_pskc_records(const char *path, const char *key_path, const char *key_secret,
                       pskc_record_list *list, uint32_t start, uint32_t count,
                       record_filter_fn record_filter, void *filter_user,
                       value_decryptor_fn value_decryptor, void *decryptor_user);
 
-// The per-package callback of the PSKC readers: 0 to keep the device and go
-// on, -1 to stop the read with the reason in ctx->error.
+// The per-package callback of the PSKC readers: PACKAGE_KEEP to keep the
+// device and go on, PACKAGE_STOP to stop the read with the reason in
+// ctx->error.
 int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device *device);
 
 #endif

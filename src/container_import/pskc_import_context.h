@@ -9,15 +9,22 @@
 #include "container_import/import_records.h"
 #include "container_import/key_files.h"
 
-// Called for every finished record before it is appended: 1 stops the run
-// (the record is released, error KC_FILTER_STOPPED), 2 drops the record, any
-// other answer keeps it.
+// Called for every finished record before it is appended; it answers a
+// filter_answer: FILTER_STOP stops the run (the record is released, error
+// KC_FILTER_STOPPED), FILTER_DROP drops the record, any other answer keeps
+// it.
 typedef int (*record_filter_fn)(void *user, pskc_record_list *list, pskc_record *record);
+
+enum filter_answer {
+    FILTER_KEEP = 0,
+    FILTER_STOP = 1,
+    FILTER_DROP = 2,
+};
 
 // Replaces the container's own key protection for every encrypted value: it
 // gets the base64-decoded cipher bytes and answers 0 with the plain bytes in
 // a malloc'd buffer (the caller wipes and frees it), or -1 for a failure
-// (KC_BAD_VALUE_SIZE). With a decryptor no container key is loaded and no
+// (KC_DECRYPTOR_FAILED). With a decryptor no container key is loaded and no
 // value MAC is checked.
 typedef int (*value_decryptor_fn)(void *user, const unsigned char *cipher, uint32_t cipher_len,
                                   unsigned char **out, uint32_t *out_len);

@@ -144,7 +144,7 @@ int decrypt_with_decryptor(const pskc_import_context *ctx, const char *text, uns
     release(&cipher, cipher_len);
     if (rc == -1 || (result == nullptr && result_len != 0)) {
         release(&result, result_len);
-        return KC_BAD_VALUE_SIZE;
+        return KC_DECRYPTOR_FAILED;
     }
     *plain = result;
     *plain_len = result == nullptr ? 0 : result_len;
@@ -190,7 +190,7 @@ int decode_data_value(int slot, const pskc_import_context *ctx, const key_contai
             plain_len = 0;
         }
     } else {
-        rc = KC_NO_PROTECTION; // no key to open it with
+        rc = KC_NO_KEY; // none to open it with
     }
     if (rc != KC_OK)
         return rc;

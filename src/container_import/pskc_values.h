@@ -18,10 +18,10 @@
 // PUKMode and PUK2Mode their text; every other slot its text and a NUL.
 //
 // Encrypted values go to ctx's value_decryptor when it has one (cipher text
-// not base64: KC_BAD_CIPHER_TEXT; decryptor failure: KC_BAD_VALUE_SIZE; no
+// not base64: KC_BAD_CIPHER_TEXT; decryptor failure: KC_DECRYPTOR_FAILED; no
 // MAC check). Otherwise the protection decides: pre-shared key and password
 // decrypt with the container key, public key with the private key; with no
-// protection the value cannot be opened (KC_NO_PROTECTION). Under a
+// protection the value cannot be opened (KC_NO_KEY). Under a
 // pre-shared key or password, a container that names a MAC algorithm must
 // give every encrypted value a ValueMAC (else KC_MAC_MISMATCH); a MAC over
 // initialisation vector and cipher text (the container carries a MAC key)

@@ -33,7 +33,7 @@ text_buffer *text_buffer_new_default()
 int text_buffer_grow(text_buffer *b, std::size_t need)
 {
     if (need > b->limit)
-        return KC_NOT_OF_KIND;
+        return KC_TEXT_TOO_LONG;
     if (need <= b->capacity)
         return KC_OK;
     std::size_t capacity = (need & ~std::size_t(511)) + 512;
@@ -64,7 +64,7 @@ int text_buffer_append(text_buffer *b, const char *bytes, std::size_t len)
     if (len == 0)
         return KC_OK;
     if (len > b->limit)
-        return KC_NOT_OF_KIND;
+        return KC_TEXT_TOO_LONG;
     int rc = text_buffer_grow(b, b->used + len);
     if (rc != KC_OK)
         return rc;
@@ -86,7 +86,7 @@ int text_buffer_append_list(text_buffer *b, const char *text, ...)
         total += std::strlen(t);
         if (total > b->limit) {
             va_end(ap);
-            return KC_NOT_OF_KIND;
+            return KC_TEXT_TOO_LONG;
         }
     }
     va_end(ap);

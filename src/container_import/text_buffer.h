@@ -33,7 +33,7 @@ text_buffer *text_buffer_new_default();
 
 // Makes room for need bytes (NUL included): nothing when the capacity is
 // enough, else capacity (need with the low 9 bits cleared) + 512. KC_OK, or
-// KC_NOT_OF_KIND when need passes the limit (the buffer then stays as it
+// KC_TEXT_TOO_LONG when need passes the limit (the buffer then stays as it
 // was).
 int text_buffer_grow(text_buffer *buffer, std::size_t need);
 

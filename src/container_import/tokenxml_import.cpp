@@ -63,10 +63,11 @@ struct secret_bytes {
     }
 };
 
+// Stops the read with the reason kept in the run.
 int fail(tokenxml_import_context *run, int code)
 {
     run->error = code;
-    return -1;
+    return PACKAGE_STOP;
 }
 
 // The token's secret, decoded by the protection mode it was read under. A
@@ -159,10 +160,10 @@ int check_loaded_key(const tokenxml_context *context, const tokenxml_import_cont
     if (mode == PROTECT_NONE)
         return kc_check_clear_secret(run->source, context->protection.mode);
     if (!run->key_loaded || mode != run->key_mode || context->protection.mode != run->key_mode)
-        return KC_MODE_UNSUPPORTED;
+        return KC_PROTECTION_CHANGED;
     if (mode != PROTECT_PUBLIC_KEY &&
         cipher_key_length(context->protection.cipher) != run->key_length)
-        return KC_CIPHER_UNSUITED;
+        return KC_CIPHER_CHANGED;
     return 0;
 }
 
@@ -171,11 +172,11 @@ int check_loaded_key(const tokenxml_context *context, const tokenxml_import_cont
 int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token)
 {
     if (!in_import_window(run->token_index++, run->start, run->count))
-        return 0;
+        return PACKAGE_KEEP;
     if (load_container_key(context, run) != 0)
-        return -1;
+        return PACKAGE_STOP;
     if (token->sn[0] == '\0')
-        return -1;
+        return PACKAGE_STOP;
 
     tokenxml_token *imported = new_tokenxml_token();
     std::memcpy(imported->sn, token->sn, sizeof imported->sn);
@@ -206,13 +207,13 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
     if (secret.len > 0)
         imported->seed = secret_hex_text(secret.data, secret.len);
     push_record(run->output_list, imported);
-    return 0;
+    return PACKAGE_KEEP;
 }
 
 int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *records)
 {
     if (tokens == nullptr || records == nullptr)
-        return KC_NO_RECORDS;
+        return KC_NO_OUTPUT_LIST;
     for (const tokenxml_token *token : *tokens) {
         const key_spec &spec = token->spec;
         pskc_record *rec = new_pskc_record();
@@ -256,7 +257,7 @@ int read_tokenxml_records(const char *container_path, const char *key_path, cons
                           pskc_record_list *list, uint32_t start, uint32_t count)
 {
     if (list == nullptr)
-        return KC_NO_RECORDS;
+        return KC_NO_OUTPUT_LIST;
     tokenxml_token_list *tokens = new_tokenxml_token_list();
     int rc = read_tokenxml_file(container_path, key_path, key_secret, tokens, start, count);
     if (rc == KC_OK)

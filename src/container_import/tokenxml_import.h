@@ -26,19 +26,21 @@ struct tokenxml_import_context {
     tokenxml_token_list *output_list;
 };
 
-// Per-token import. 0: the reader goes on (the token was imported, or lies
-// outside the range); -1: stop the read, the reason is in run->error. The
-// imported copy appended to run->output_list carries the resolved profile
-// and the secret as uppercase hexadecimal text.
+// Per-token import, a package_answer. PACKAGE_KEEP: the reader goes on (the
+// token was imported, or lies outside the range); PACKAGE_STOP: stop the
+// read, the reason in run->error, except for a token without serial number
+// (which the reader never passes on), stopped with none. It never answers
+// PACKAGE_DROP. The imported copy appended to run->output_list carries the
+// resolved profile and the secret as uppercase hexadecimal text.
 int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenxml_token *token);
 
 // Loads the container key once per run (modes 1 to 3; nothing for mode 0).
-// 0, or -1 with the code in run->error.
+// 0, or -1 (PACKAGE_STOP) with the code in run->error.
 int load_container_key(tokenxml_context *context, tokenxml_import_context *run);
 
 // The value-MAC key of modes 1 and 2: the mackey text decrypted with the
 // container key, or the container key itself when there is none. 0, or -1
-// with run->error 21.
+// (PACKAGE_STOP) with run->error KC_NO_MAC_KEY.
 int load_mac_key(tokenxml_context *context, tokenxml_import_context *run);
 
 // The algorithm kind of a (tokentype, algid) pair: the format's own type
@@ -48,8 +50,8 @@ uint32_t tokenxml_algorithm_kind(int32_t tokentype, int32_t algid);
 // or false for a kind that no pair gives.
 bool tokenxml_format_pair(uint32_t kind, int32_t *tokentype, int32_t *algid);
 
-// Appends one record per token, in list order. 86 when either list is NULL,
-// else 0.
+// Appends one record per token, in list order. KC_NO_OUTPUT_LIST when
+// either list is NULL, else 0.
 int tokens_to_pskc_records(const tokenxml_token_list *tokens, pskc_record_list *records);
 
 // Reads a tokenxml container and appends one import record per imported

@@ -40,7 +40,9 @@ char *dup_view(trimmed text)
     return dup_bytes(text.begin, text.len);
 }
 
-void replace_text(char **slot, char *text)
+// Puts text, which the slot takes over, in place of the slot's text; that
+// one may be a secret, so it is wiped first.
+void take_text(char **slot, char *text)
 {
     free_wiped_text(slot);
     *slot = text;
@@ -115,7 +117,7 @@ int start_token(tokenxml_reader *reader, const char **attributes)
     if (sn.len == 0 || physicaltype.len == 0) {
         drop_token(reader);
         drop_spec(reader);
-        return fail(reader, KC_BAD_MAC_ALGORITHM);
+        return fail(reader, sn.len == 0 ? KC_NO_TOKEN_SERIAL : KC_NO_PHYSICAL_TYPE);
     }
     // A cut serial could name another token, or end inside a character.
     copy_view(reader->token->sn, sizeof reader->token->sn, sn);
@@ -151,7 +153,7 @@ int end_token(tokenxml_reader *reader)
 {
     tokenxml_token *token = reader->token;
     if (token == nullptr)
-        return KC_NOT_OF_KIND;
+        return fail(reader, KC_NOT_OF_KIND);
     if (std::strcmp(token->spec.specid, TOKENXML_NOSPEC) == 0 && reader->spec != nullptr) {
         copy_view(reader->spec->specid, sizeof reader->spec->specid,
                   {TOKENXML_NOSPEC, sizeof TOKENXML_NOSPEC - 1});
@@ -160,11 +162,11 @@ int end_token(tokenxml_reader *reader)
     const tokenxml::callback_pair *cb = reader->callback;
     if (cb != nullptr && cb->function != nullptr) {
         const int answer = cb->function(cb->user, reader->context, token);
-        if (answer == -1) {
+        if (answer == PACKAGE_STOP) {
             drop_token(reader);
-            return fail(reader, KC_NEST_DEVICE);
+            return fail(reader, KC_CALLBACK_STOPPED);
         }
-        if (answer == -2) {
+        if (answer == PACKAGE_DROP) {
             drop_token(reader);
             drop_spec(reader);
             return 0;
@@ -179,24 +181,24 @@ int end_token(tokenxml_reader *reader)
 int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
 {
     if (text.len == 0)
-        return fail(reader, KC_NEST_ENCRYPTION_KEY);
+        return fail(reader, KC_EMPTY_KEY_TEXT);
     kc_protection &prot = reader->context->protection;
     switch (id) {
-    case tokenxml_mackey: replace_text(&reader->context->mackey, dup_view(text)); break;
+    case tokenxml_mackey: take_text(&reader->context->mackey, dup_view(text)); break;
     case tokenxml_keyname:
         prot.mode = PROTECT_PSK;
-        replace_text(&prot.key_name, dup_view(text));
+        take_text(&prot.key_name, dup_view(text));
         break;
     case tokenxml_salt:
         prot.mode = PROTECT_PASSWORD;
-        replace_text(&prot.salt, dup_view(text));
+        take_text(&prot.salt, dup_view(text));
         break;
     case tokenxml_iterationcount: {
         const std::string digits(text.begin, text.len);
         const unsigned long n = std::strtoul(digits.c_str(), nullptr, 10);
         // 0, like none, means the default count (at the derivation).
         if (!is_decimal_text(digits.c_str()) || n > KC_MAX_ITERATIONS)
-            return fail(reader, KC_NEST_ENCRYPTION_KEY);
+            return fail(reader, KC_BAD_ITERATION_COUNT);
         prot.iterations = static_cast<uint32_t>(n);
         break;
     }
@@ -205,7 +207,7 @@ int end_protection_text(tokenxml_reader *reader, int32_t id, trimmed text)
         break;
     case tokenxml_cert:
         prot.mode = PROTECT_PUBLIC_KEY;
-        replace_text(&prot.certificate, dup_view(text));
+        take_text(&prot.certificate, dup_view(text));
         break;
     default: break;
     }
@@ -239,7 +241,7 @@ int tokenxml_start_element(void *user, const xml_element_def *entry, const char 
     case tokenxml_encryptionkey: {
         const trimmed cipher = attribute(attributes, "cipher");
         if (cipher.len == 0)
-            return fail(reader, KC_BAD_MAC_ALGORITHM);
+            return fail(reader, KC_NO_CIPHER_WORD);
         reader->context->protection.cipher =
             tokenxml_cipher_kind(std::string(cipher.begin, cipher.len).c_str());
         return 0;
@@ -249,7 +251,7 @@ int tokenxml_start_element(void *user, const xml_element_def *entry, const char 
     case tokenxml_spec: {
         const trimmed id = attribute(attributes, "id");
         if (id.len == 0)
-            return fail(reader, KC_BAD_MAC_ALGORITHM);
+            return fail(reader, KC_NO_SPEC_ID);
         drop_spec(reader);
         reader->spec = new_key_spec();
         copy_view(reader->spec->specid, sizeof reader->spec->specid, id);
@@ -281,12 +283,12 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
     case tokenxml_value:
     case tokenxml_macvalue: {
         if (reader->token == nullptr)
-            return KC_NOT_OF_KIND;
+            return fail(reader, KC_NOT_OF_KIND);
         const int32_t parent = xml_reader_parent_id(reader->xml);
         if (!counts_for_token(reader, parent))
             return 0;
         char **slot = id == tokenxml_value ? &reader->token->seed : &reader->token->macvalue;
-        replace_text(slot, dup_view(trim_view(text)));
+        take_text(slot, dup_view(trim_view(text)));
         // The value is held as the seed element around it says; one
         // outside any seed has no cipher word and no protection: it is plain.
         if (id == tokenxml_value) {
@@ -300,7 +302,7 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
     case tokenxml_death: {
         tokenxml_token *token = reader->token;
         if (token == nullptr)
-            return KC_NOT_OF_KIND;
+            return fail(reader, KC_NOT_OF_KIND);
         const bool death = id == tokenxml_death;
         if (!record_validity_date(text, death, death ? &token->death : &token->birth))
             token->unfit = 1;
@@ -312,7 +314,7 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
     if (field == nullptr)
         return 0;
     if (reader->spec == nullptr)
-        return KC_NOT_OF_KIND;
+        return fail(reader, KC_NOT_OF_KIND);
     set_parameter(reader->spec, *field, trim_view(text));
     return 0;
 }
@@ -390,7 +392,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
                        int32_t *import_error)
 {
     if (output_list == nullptr)
-        return KC_NO_RECORDS;
+        return KC_NO_OUTPUT_LIST;
     if (container_path == nullptr || container_path[0] == '\0')
         return KC_NO_PATH;
     tokenxml_import_context run{};
@@ -422,7 +424,7 @@ int read_tokenxml_file(const char *container_path, const char *key_path, const c
     if (answer == KC_OK && run.clear_secret) {
         run.error = kc_check_clear_secret(run.source, context->protection.mode);
         if (run.error != KC_OK)
-            answer = KC_NEST_DEVICE;
+            answer = KC_CALLBACK_STOPPED;
     }
     if (import_error != nullptr)
         *import_error = run.error;

@@ -4,6 +4,7 @@
 #ifndef VARNOK_CONTAINER_IMPORT_TOKENXML_READER_H
 #define VARNOK_CONTAINER_IMPORT_TOKENXML_READER_H
 
+#include "container_import/result_codes.h"
 #include "container_import/tokenxml_records.h"
 #include "container_import/xml_reader.h"
 
@@ -12,8 +13,9 @@
 
 namespace tokenxml {
 
-// Called at the end of every token element: -1 stops the read (reader
-// error 36), -2 drops the token, any other answer keeps it in the context.
+// Called at the end of every token element; it answers a package_answer:
+// PACKAGE_STOP stops the read (reader error KC_CALLBACK_STOPPED),
+// PACKAGE_DROP drops the token, any other answer keeps it in the context.
 typedef int (*package_callback)(void *user, tokenxml_context *context, tokenxml_token *token);
 
 struct callback_pair {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "algorithms/ascii_case.h"
 #include "container_import/result_codes.h"
 #include "container_import/text_buffer.h"
 #include "container_import/wiped_memory.h"
@@ -21,18 +22,13 @@ namespace {
 // document can name, so it never matches a row.
 const xml_element_def document_root_entry = {"\x01document-root", nullptr, XML_ID_ROOT, 0};
 
-int lower(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
 // ASCII case-insensitive equality, independent of the locale.
 bool same_name(const char *a, const char *b)
 {
     for (;; ++a, ++b) {
         const unsigned char ca = static_cast<unsigned char>(*a);
         const unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca != cb && lower(ca) != lower(cb))
+        if (ca != cb && ascii_lower(ca) != ascii_lower(cb))
             return false;
         if (ca == '\0')
             return true;
@@ -42,8 +38,7 @@ bool same_name(const char *a, const char *b)
 bool starts_with_name(const char *s, const char *prefix)
 {
     for (; *prefix != '\0'; ++s, ++prefix)
-        if (*s == '\0' ||
-            lower(static_cast<unsigned char>(*s)) != lower(static_cast<unsigned char>(*prefix)))
+        if (*s == '\0' || ascii_lower(*s) != ascii_lower(*prefix))
             return false;
     return true;
 }
@@ -56,7 +51,7 @@ uint32_t hash_namespace(const char *ns)
 {
     uint32_t h = 2166136261u;
     for (const char *p = ns; *p != '\0'; ++p)
-        h = (h ^ static_cast<uint32_t>(lower(static_cast<unsigned char>(*p)))) * 16777619u;
+        h = (h ^ static_cast<uint32_t>(ascii_lower(static_cast<unsigned char>(*p)))) * 16777619u;
     return h;
 }
 
@@ -65,7 +60,7 @@ uint32_t hash_name(uint32_t ns_hash, const char *name, std::size_t len)
     if (len == 0)
         return ns_hash;
     const auto at = [name](std::size_t i) {
-        return static_cast<uint32_t>(lower(static_cast<unsigned char>(name[i])));
+        return static_cast<uint32_t>(ascii_lower(static_cast<unsigned char>(name[i])));
     };
     return ns_hash ^
            (static_cast<uint32_t>(len) << 24 | at(0) << 16 | at(len / 2) << 8 | at(len - 1));
@@ -227,7 +222,7 @@ bool read_declarations(xml_reader *r, xml_stack_node *node, const char *name, co
     for (int i = 0; atts[i] != nullptr; i += 2) {
         const char *attr = atts[i];
         const char *value = atts[i + 1];
-        if (lower(static_cast<unsigned char>(attr[0])) != 'x')
+        if (ascii_lower(static_cast<unsigned char>(attr[0])) != 'x')
             continue;
         const bool declares_default = same_name(attr, "xmlns");
         const bool declares = declares_default || starts_with_name(attr, "xmlns:");
@@ -539,32 +534,38 @@ void character_data(xml_reader *r, const char *s, int length)
     }
 }
 
-// Expat calls back through C frames: nothing may be thrown across them,
-// so exhausted memory ends the process here.
-void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
+// Expat calls back through C frames, which nothing may be thrown across:
+// each of its callbacks ends the process on anything the reader or a
+// handler throws, which is exhausted memory (the only exception they
+// raise).
+template <typename Step>
+void guarded(xml_reader *r, Step step)
 {
-    xml_reader *r = static_cast<xml_reader *>(user);
     if (!r->ok)
         return;
     try {
-        start_element(r, name, atts);
-    } catch (const std::bad_alloc &) {
+        step();
+    } catch (...) {
         std::abort();
     }
+}
+
+void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
+{
+    xml_reader *r = static_cast<xml_reader *>(user);
+    guarded(r, [&] { start_element(r, name, atts); });
 }
 
 void XMLCALL on_end(void *user, const XML_Char *name)
 {
     xml_reader *r = static_cast<xml_reader *>(user);
-    if (r->ok)
-        end_element(r, name);
+    guarded(r, [&] { end_element(r, name); });
 }
 
 void XMLCALL on_characters(void *user, const XML_Char *s, int len)
 {
     xml_reader *r = static_cast<xml_reader *>(user);
-    if (r->ok)
-        character_data(r, s, len);
+    guarded(r, [&] { character_data(r, s, len); });
 }
 
 // Indexes the set's table, up to its end row.

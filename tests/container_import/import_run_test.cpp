@@ -80,7 +80,7 @@ int odd_serials(void *user, pskc_record_list *list, pskc_record *record)
     EXPECT_NE(list, nullptr);
     EXPECT_EQ(record->mobile, 0u);
     const int n = std::atoi(record->serial);
-    return n == 4 ? 1 : n % 2 == 0 ? 2 : 0;
+    return n == 4 ? FILTER_STOP : n % 2 == 0 ? FILTER_DROP : FILTER_KEEP;
 }
 
 TEST(ImportRun, RecordFilterKeepsDropsAndStops)

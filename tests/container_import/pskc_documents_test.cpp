@@ -587,7 +587,7 @@ TEST(PskcDocuments, PackageCallback)
         EXPECT_EQ(log.serials, (std::vector<std::string>{"654321"}));
     }
     {
-        CallbackLog log{0, {}};
+        CallbackLog log{PACKAGE_KEEP, {}};
         Container c;
         EXPECT_EQ(read_pskc_file(path.c_str(), c.kc, log_package, &log), KC_OK);
         EXPECT_EQ(c.device_count(), 4u);

@@ -433,7 +433,8 @@ TEST(TokenxmlReader, CallbackDropsOrStops)
         std::size_t kept;
         std::size_t seen;
     };
-    const Case cases[] = {{0, 0, 3, 3}, {-2, 0, 2, 3}, {-1, 36, 1, 2}};
+    const Case cases[] = {
+        {PACKAGE_KEEP, 0, 3, 3}, {PACKAGE_DROP, 0, 2, 3}, {PACKAGE_STOP, 36, 1, 2}};
     for (const Case &c : cases) {
         struct State {
             int answer;
