@@ -200,7 +200,8 @@ int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
 int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode)
 {
     // Whoever can edit the container in transit could plant a known secret
-    // beside, or in place of, the protected ones.
+    // beside, or in place of, the protected ones, or leave one out (the
+    // empty key's codes are known too).
     const bool key_given = (source.key_path != nullptr && source.key_path[0] != '\0') ||
                            (source.key_secret != nullptr && source.key_secret[0] != '\0');
     return key_given || container_mode != PROTECT_NONE ? KC_CLEAR_SECRET_REFUSED : KC_OK;

@@ -90,8 +90,8 @@ int kc_load_mac_key(kc_protection *p, const char *mac_key_cipher_text);
 int kc_load_container_key(kc_protection *p, const char *mac_key_cipher_text,
                           const kc_key_source &source);
 
-// Whether a secret that arrives in the clear may be imported: only when the
-// caller gives no key material (key path and pass phrase NULL or empty) and
+// Whether a secret that arrives in the clear, or a package or token that
+// brings no secret, may be imported: only when the caller gives no key material (key path and pass phrase NULL or empty) and
 // the container names no key (container_mode 0). KC_OK, or
 // KC_CLEAR_SECRET_REFUSED.
 int kc_check_clear_secret(const kc_key_source &source, int32_t container_mode);

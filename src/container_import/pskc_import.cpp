@@ -253,6 +253,16 @@ int import_key_package(pskc_import_context *ctx, key_container *kc, pskc_device 
         }
     }
 
+    // A secret left out is as forged as one in the clear: its codes would
+    // be those of the empty key.
+    if (r->secret == nullptr) {
+        const int rc = kc_check_clear_secret(ctx->source, kc->protection.mode);
+        if (rc != KC_OK) {
+            free_pskc_record(&r);
+            return fail(ctx, rc);
+        }
+    }
+
     r->mobile = device->model != nullptr && std::strcmp(device->model, KC_MOBILE_MODEL) == 0;
     if (ctx->record_filter != nullptr) {
         const int verdict = ctx->record_filter(ctx->filter_user, ctx->output, r);

@@ -203,6 +203,15 @@ int import_token(tokenxml_import_context *run, tokenxml_context *context, tokenx
         }
         if (token->protection_mode == PROTECT_NONE)
             run->clear_secret = true;
+    } else {
+        // A secret left out is as forged as one in the clear: its codes
+        // would be those of the empty key.
+        const int rc = kc_check_clear_secret(run->source, context->protection.mode);
+        if (rc != 0) {
+            free_tokenxml_token(&imported);
+            return fail(run, rc);
+        }
+        run->clear_secret = true;
     }
     if (secret.len > 0)
         imported->seed = secret_hex_text(secret.data, secret.len);

@@ -406,8 +406,9 @@ TEST(ImportHostile, PskcValueGivenTwice)
 
 // One rule for every protection and both dialects: when the caller gives
 // key material, or the container names a key, a Secret in the clear is
-// refused wherever its package stands. Plain numbers beside protected
-// secrets, and plain containers read without key material, still import.
+// refused wherever its package stands, and so is a package that brings
+// none. Plain numbers beside protected secrets, and plain containers read
+// without key material, still import.
 TEST(ImportHostile, PskcSecretInTheClearWhereAKeyIsExpected)
 {
     scratch_dir dir;
@@ -444,6 +445,18 @@ TEST(ImportHostile, PskcSecretInTheClearWhereAKeyIsExpected)
         {"private key, the first package", replaced(rsa_hotp, package, plain_package("") + package),
          private_key, KC_MODE_UNSUPPORTED, nullptr},
         {"protection stripped, the key file given", stripped, psk, KC_MODE_UNSUPPORTED, nullptr},
+        // A secret left out would give the empty key, whose codes are known.
+        {"pre-shared key, the Secret left out", replaced_span(figure6, "<Secret>", "</Secret>", ""),
+         "", KC_MODE_UNSUPPORTED, nullptr},
+        {"pre-shared key, an empty Data first", replaced(figure6, "<Data>", "<Data></Data><Data>"),
+         "", KC_MODE_UNSUPPORTED, nullptr},
+        {"password, the Secret left out",
+         replaced_span(figure7, "<pskc:Secret>", "</pskc:Secret>", ""), "", KC_MODE_UNSUPPORTED,
+         nullptr},
+        {"private key, the Secret left out", replaced_span(rsa_hotp, "<Secret>", "</Secret>", ""),
+         private_key, KC_MODE_UNSUPPORTED, nullptr},
+        {"a plain container without Secret, with a key file",
+         replaced_span(figure3, "<Secret>", "</Secret>", ""), psk, KC_MODE_UNSUPPORTED, nullptr},
         {"a plain container with a key file", figure3, psk, KC_MODE_UNSUPPORTED, nullptr},
         {"a draft plain container with a key file", draft_hotp, psk, KC_MODE_UNSUPPORTED, nullptr},
         {"a plain container with a pass phrase", figure3, "", KC_MODE_UNSUPPORTED, nullptr,
@@ -451,6 +464,8 @@ TEST(ImportHostile, PskcSecretInTheClearWhereAKeyIsExpected)
         // what stays as it was
         {"protection stripped, no key material", stripped, "", KC_OK, "31323334"},
         {"a plain container", figure3, "", KC_OK, hotp_secret},
+        {"a plain container without Secret", replaced_span(figure3, "<Secret>", "</Secret>", ""),
+         "", KC_OK, nullptr},
         {"plain Counter beside the encrypted Secret", figure6, psk, KC_OK, hotp_secret},
     };
     expect_imports(dir, cases);
@@ -493,6 +508,8 @@ TEST(ImportHostile, TokenxmlSecretInTheClearWhereAKeyIsExpected)
                   "</keyname></encryptionkey>"),
          nullptr, 36, 66, nullptr},
         {"a plain container with a key file", plain, key_file.c_str(), 36, 66, nullptr},
+        {"pre-shared key, a token without seed", replaced_span(psk, "<seed", "</seed>", ""),
+         nullptr, 36, 66, nullptr},
         // what stays as it was
         {"a plain container", plain, nullptr, 0, 0, hotp_secret},
         {"a plain container, a value outside its seed",
