@@ -402,9 +402,10 @@ VARNOK_API const char *get_version(void);
  * or wrong, a value or value MAC does not check (or is missing where the
  * container declares a MAC method), the container is damaged or forged, or
  * it holds no token; nothing is imported then, nothing stays allocated, and
- * *handle is NULL.  A secret in the clear counts as forged when key_path or
- * key_secret is given or the container names a key, and so does a value
- * given twice (a second Secret, or a PlainValue beside an EncryptedValue).
+ * *handle is NULL.  A secret in the clear, or a token without one, counts as
+ * forged when key_path or key_secret is given or the container names a key,
+ * and so does a value given twice (a second Secret, or a PlainValue beside
+ * an EncryptedValue).
  * What the import does not read it refuses whole (500): the RFC 6030
  * elements FriendlyName, ds:Signature, KeyProfileId and KeyReference and
  * every Policy child but StartDate and ExpiryDate; PBKDF2 parameters in the
