@@ -29,13 +29,16 @@ bool writable(const char *text)
 // Why the tokens in the window cannot all be written, so that such a call
 // is refused before any file is made: KC_TEXT_UNWRITABLE for a text of the
 // document XML cannot carry (the key name, a token's serial or suites),
-// KC_NO_ALGORITHM_ID for a token of a kind the chosen form has no Key for.
+// KC_NO_ALGORITHM_ID for a token of a kind the chosen form has no Key for,
+// KC_NO_DEVICE for the RFC 6030 form without any token (its schema asks
+// for a KeyPackage, and the import opens no container without one).
 int window_refusal(const std::string &key_name, const pskc_record_list *records, unsigned start,
                    unsigned count, int rfc6030)
 {
     if (!writable(key_name.c_str()))
         return KC_TEXT_UNWRITABLE;
     plain_secret secret;
+    bool any_token = false;
     for (std::size_t i = start, taken = 0; i < records->size() && taken < count; i++, taken++) {
         const pskc_record *r = (*records)[i];
         const bool token = token_record(r, secret);
@@ -47,8 +50,9 @@ int window_refusal(const std::string &key_name, const pskc_record_list *records,
             return KC_TEXT_UNWRITABLE;
         if (rfc6030 != 0 && !pskc_template_carries(r->algorithm_kind))
             return KC_NO_ALGORITHM_ID;
+        any_token = true;
     }
-    return KC_OK;
+    return rfc6030 != 0 && !any_token ? KC_NO_DEVICE : KC_OK;
 }
 
 // The Secret value under the container's protection. Under modes 1 and 2

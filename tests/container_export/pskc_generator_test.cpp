@@ -751,7 +751,9 @@ TEST(PskcGenerator, RecordsThatCannotBeTokensAreLeftOut)
 
 // The RFC 6030 form has a Key for hotp and totp only. A token of any other
 // kind makes the generation fail before any file is made, rather than leave
-// it out; records that cannot be tokens at all are still left out.
+// it out; records that cannot be tokens at all are still left out. That
+// form needs one KeyPackage at least, so a window without a token is
+// refused too.
 TEST(PskcGenerator, Rfc6030RefusesKindsItCannotCarry)
 {
     const char *s = "3132333435363738393031323334353637383930";
@@ -791,6 +793,9 @@ TEST(PskcGenerator, Rfc6030RefusesKindsItCannotCarry)
         {"the draft dialect carries them", {hotp, rv5, sms}, 0, 3, 0, KC_OK, {"H", "R", "S"}},
         {"the rv5 outside the window", {rv5, hotp, totp, sms}, 1, 2, 1, KC_OK, {"H", "T"}},
         {"a record that is no token", {hotp, not_a_token, totp}, 0, 3, 1, KC_OK, {"H", "T"}},
+        {"no token at all", {not_a_token}, 0, 1, 1, KC_NO_DEVICE, {}},
+        {"no token in the window", {hotp, not_a_token, totp}, 1, 1, 1, KC_NO_DEVICE, {}},
+        {"the draft dialect without devices", {not_a_token}, 0, 1, 0, KC_OK, {}},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
