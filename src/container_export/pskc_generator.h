@@ -42,8 +42,9 @@
 // draft dialect carries all of them); KC_NO_DEVICE for the RFC 6030 form
 // when no record of the window can be a token (that form needs one
 // KeyPackage at least; the draft dialect is written without devices);
-// these are checked before any file is made. Then KC_KEY_PLACE_TAKEN as above, the codes of the key set-up, of a
-// secret's protection and of the writer, among them KC_DOCUMENT_TOO_LARGE
+// these are checked before any file is made. Then KC_KEY_PLACE_TAKEN as
+// above, the codes of the key set-up, of a secret's protection and of the
+// writer, among them KC_DOCUMENT_TOO_LARGE
 // for a container longer than the import reads (XML_MAX_DOCUMENT, 256 MiB:
 // about 260,000 HOTP tokens under AES in the RFC 6030 form, 350,000 in the
 // draft dialect).
