@@ -174,14 +174,23 @@ data_item *first_data_item(const pskc_key *key)
     return nullptr;
 }
 
+// The key's own date, else the one of the key properties it names: the
+// draft writer leaves out a key's date that equals its profile's.
+const char *key_date(const char *own, const key_properties *props, char *key_properties::*field)
+{
+    return own != nullptr || props == nullptr ? own : props->*field;
+}
+
 // Identity, dates, kind, lengths and suites of a new record: from the key's
 // key properties when it names some, else from the key.
 pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
 {
     pskc_record *r = new_pskc_record();
     r->serial = dup_string(key->id);
-    if (!record_validity_date(key->start_date, false, &r->birth) ||
-        !record_validity_date(key->expiry_date, true, &r->death))
+    if (!record_validity_date(key_date(key->start_date, props, &key_properties::start_date), false,
+                              &r->birth) ||
+        !record_validity_date(key_date(key->expiry_date, props, &key_properties::expiry_date),
+                              true, &r->death))
         r->unfit = 1;
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
