@@ -189,8 +189,8 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
     r->serial = dup_string(key->id);
     if (!record_validity_date(key_date(key->start_date, props, &key_properties::start_date), false,
                               &r->birth) ||
-        !record_validity_date(key_date(key->expiry_date, props, &key_properties::expiry_date),
-                              true, &r->death))
+        !record_validity_date(key_date(key->expiry_date, props, &key_properties::expiry_date), true,
+                              &r->death))
         r->unfit = 1;
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
