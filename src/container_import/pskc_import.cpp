@@ -107,14 +107,10 @@ bool read_u64(trimmed t, uint64_t *out)
 
 bool read_i32(trimmed t, int32_t *out)
 {
-    const bool negative = t.len != 0 && t.begin[0] == '-';
-    if (t.len != 0 && (negative || t.begin[0] == '+'))
-        t = {t.begin + 1, t.len - 1};
-    uint64_t magnitude = 0;
-    if (!parse_decimal(t, negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX}, &magnitude))
+    int64_t v = 0;
+    if (!parse_signed_decimal(t, INT32_MAX, true, &v))
         return false;
-    *out = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                         : static_cast<int64_t>(magnitude));
+    *out = static_cast<int32_t>(v);
     return true;
 }
 
