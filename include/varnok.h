@@ -403,9 +403,10 @@ VARNOK_API const char *get_version(void);
  * container declares a MAC method), the container is damaged or forged, or
  * it holds no token; nothing is imported then, nothing stays allocated, and
  * *handle is NULL.  A secret in the clear, or a token without one, counts as
- * forged when key_path or key_secret is given or the container names a key,
- * and so does a value given twice (a second Secret, or a PlainValue beside
- * an EncryptedValue).
+ * forged when key_path or key_secret is given or the container names a key;
+ * so does a value given twice (a second Secret or Data, or a PlainValue
+ * beside an EncryptedValue), and a tokenxml number that is not wholly
+ * decimal within its field.
  * What the import does not read it refuses whole (500): the RFC 6030
  * elements FriendlyName, ds:Signature, KeyProfileId and KeyReference and
  * every Policy child but StartDate and ExpiryDate; PBKDF2 parameters in the
