@@ -431,9 +431,9 @@ VARNOK_API int init_pskc(const char *container_path, const char *key_path, const
  * token whose algorithm has no token type here (a PIN key, a tokenxml type
  * or hash not listed), whose secret is longer than 64 bytes or serial
  * longer than 32, whose validity date cannot be read or held, whose
- * responses are not decimal or of a length check_password refuses, or (HOTP
- * and TOTP) whose suite names no HMAC-SHA1, -SHA256 or -SHA512 (rec all
- * zero); the other records still convert. */
+ * responses are not decimal, of a length check_password refuses or with a
+ * check digit, or (HOTP and TOTP) whose suite names no HMAC-SHA1, -SHA256
+ * or -SHA512 (rec all zero); the other records still convert. */
 VARNOK_API int read_pskc_rec(void *handle, pdata *rec, unsigned index);
 /* Releases the handle and every record in it (secrets wiped); the handle is
  * not used again.  16 for NULL. */

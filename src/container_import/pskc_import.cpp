@@ -191,6 +191,9 @@ pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
     r->response_encoding = usage.response.encoding;
+    // A Luhn digit after every OTP makes codes no token type verifies.
+    if (usage.response.check_digits != 0)
+        r->unfit = 1;
     r->otp_len = static_cast<int32_t>(usage.response.length);
     r->ha_len = static_cast<int32_t>(usage.ha_response.length);
     r->cr_suite = dup_string(props != nullptr ? props->cr_suite : key->cr_suite);

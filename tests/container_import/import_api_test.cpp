@@ -265,6 +265,7 @@ const field_case field_cases[] = {
     {"response-hexadecimal.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"response-length-9.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"response-length-3.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"response-check-digits.pskcxml", "", VARNOK_E_UNSUPPORTED}, // a Luhn digit after each OTP
     {"serial-33.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"tokenxml-serial-33.xml", "", VARNOK_E_UNSUPPORTED},
     {"expiry-offset.pskcxml", "", 0, 0, 0, 999999999, "254676", 999999999, 0},
