@@ -403,9 +403,10 @@ VARNOK_API const char *get_version(void);
  * container declares a MAC method), the container is damaged or forged, or
  * it holds no token; nothing is imported then, nothing stays allocated, and
  * *handle is NULL.  A secret in the clear, or a token without one, counts as
- * forged when key_path or key_secret is given or the container names a key,
- * and so does a value given twice (a second Secret, or a PlainValue beside
- * an EncryptedValue).
+ * forged when key_path or key_secret is given or the container names a key;
+ * so does a value given twice (a second Secret or Data, or a PlainValue
+ * beside an EncryptedValue), and a tokenxml number that is not wholly
+ * decimal within its field.
  * What the import does not read it refuses whole (500): the RFC 6030
  * elements FriendlyName, ds:Signature, KeyProfileId and KeyReference and
  * every Policy child but StartDate and ExpiryDate; PBKDF2 parameters in the
@@ -430,9 +431,9 @@ VARNOK_API int init_pskc(const char *container_path, const char *key_path, const
  * token whose algorithm has no token type here (a PIN key, a tokenxml type
  * or hash not listed), whose secret is longer than 64 bytes or serial
  * longer than 32, whose validity date cannot be read or held, whose
- * responses are not decimal or of a length check_password refuses, or (HOTP
- * and TOTP) whose suite names no HMAC-SHA1, -SHA256 or -SHA512 (rec all
- * zero); the other records still convert. */
+ * responses are not decimal, of a length check_password refuses or with a
+ * check digit, or (HOTP and TOTP) whose suite names no HMAC-SHA1, -SHA256
+ * or -SHA512 (rec all zero); the other records still convert. */
 VARNOK_API int read_pskc_rec(void *handle, pdata *rec, unsigned index);
 /* Releases the handle and every record in it (secrets wiped); the handle is
  * not used again.  16 for NULL. */

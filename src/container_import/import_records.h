@@ -40,8 +40,9 @@ struct pskc_record {
     char *ha_suite;
     uint32_t response_encoding; // value_encoding of the OTPs; 0 (DECIMAL) when none given
     // 1 when the container gave a field that the record could not keep as
-    // given (a validity date, a tokenxml serial of more than 32 bytes):
-    // such a record converts to no token record.
+    // given (a validity date, a tokenxml serial of more than 32 bytes, a
+    // check digit on the responses): such a record converts to no token
+    // record.
     uint32_t unfit;
 };
 

@@ -225,6 +225,18 @@ void start_pin_policy(pskc_reader *reader, const char **attributes)
     set_text_if(&reader->pin->pin_key_id, attr_trimmed(attributes, "PINKeyId"));
 }
 
+// Data items already attached to the Key or KeyProperties being read.
+std::size_t held_data_items(const pskc_reader *reader)
+{
+    const data_list *list = nullptr;
+    const int32_t parent = parent_id(reader);
+    if (parent == PSKC_KEY && reader->key != nullptr)
+        list = reader->key->data;
+    else if (parent == PSKC_KEY_PROPERTIES && reader->properties != nullptr)
+        list = reader->properties->data;
+    return list != nullptr ? list->size() : 0;
+}
+
 // The usage block the format elements fill: the draft's Usage block, the
 // current key's usage in RFC 6030.
 key_usage *format_target(pskc_reader *reader, dialect d)
@@ -263,6 +275,10 @@ int start_element(pskc_reader *reader, const xml_element_def *entry, const char 
     case PSKC_KEY: return start_key(reader, entry, attributes, d);
     case PSKC_USAGE: start_usage(reader, attributes); return 0;
     case PSKC_DATA:
+        // Only the first Data is read: the values of a second would be
+        // dropped, or replace an empty first one's by their place.
+        if (held_data_items(reader) != 0)
+            return fail(reader, entry, KC_REPEATED_VALUE);
         free_data_item(&reader->data);
         reader->data = take_data_item(reader);
         return 0;

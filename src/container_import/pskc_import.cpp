@@ -107,14 +107,10 @@ bool read_u64(trimmed t, uint64_t *out)
 
 bool read_i32(trimmed t, int32_t *out)
 {
-    const bool negative = t.len != 0 && t.begin[0] == '-';
-    if (t.len != 0 && (negative || t.begin[0] == '+'))
-        t = {t.begin + 1, t.len - 1};
-    uint64_t magnitude = 0;
-    if (!parse_decimal(t, negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX}, &magnitude))
+    int64_t v = 0;
+    if (!parse_signed_decimal(t, INT32_MAX, true, &v))
         return false;
-    *out = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                         : static_cast<int64_t>(magnitude));
+    *out = static_cast<int32_t>(v);
     return true;
 }
 
@@ -174,18 +170,30 @@ data_item *first_data_item(const pskc_key *key)
     return nullptr;
 }
 
+// The key's own date, else the one of the key properties it names: the
+// draft writer leaves out a key's date that equals its profile's.
+const char *key_date(const char *own, const key_properties *props, char *key_properties::*field)
+{
+    return own != nullptr || props == nullptr ? own : props->*field;
+}
+
 // Identity, dates, kind, lengths and suites of a new record: from the key's
 // key properties when it names some, else from the key.
 pskc_record *new_record_for(const pskc_key *key, const key_properties *props)
 {
     pskc_record *r = new_pskc_record();
     r->serial = dup_string(key->id);
-    if (!record_validity_date(key->start_date, false, &r->birth) ||
-        !record_validity_date(key->expiry_date, true, &r->death))
+    if (!record_validity_date(key_date(key->start_date, props, &key_properties::start_date), false,
+                              &r->birth) ||
+        !record_validity_date(key_date(key->expiry_date, props, &key_properties::expiry_date), true,
+                              &r->death))
         r->unfit = 1;
     const key_usage &usage = props != nullptr ? props->usage : key->usage;
     r->algorithm_kind = props != nullptr ? props->algorithm_kind : key->algorithm_kind;
     r->response_encoding = usage.response.encoding;
+    // A Luhn digit after every OTP makes codes no token type verifies.
+    if (usage.response.check_digits != 0)
+        r->unfit = 1;
     r->otp_len = static_cast<int32_t>(usage.response.length);
     r->ha_len = static_cast<int32_t>(usage.ha_response.length);
     r->cr_suite = dup_string(props != nullptr ? props->cr_suite : key->cr_suite);

@@ -174,3 +174,17 @@ bool parse_decimal(trimmed text, uint64_t max, uint64_t *out)
     *out = value;
     return true;
 }
+
+bool parse_signed_decimal(trimmed text, int64_t max, bool negatives, int64_t *out)
+{
+    const bool negative = text.len != 0 && text.begin[0] == '-';
+    if (text.len != 0 && (negative || text.begin[0] == '+'))
+        text = {text.begin + 1, text.len - 1};
+    const uint64_t limit =
+        negative ? (negatives ? static_cast<uint64_t>(max) + 1 : 0) : static_cast<uint64_t>(max);
+    uint64_t magnitude = 0;
+    if (max < 0 || !parse_decimal(text, limit, &magnitude))
+        return false;
+    *out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}

@@ -79,4 +79,8 @@ int is_decimal_text(const char *text);
 // most max in *out; false otherwise, *out untouched.
 bool parse_decimal(trimmed text, uint64_t max, uint64_t *out);
 
+// An optional sign, then digits as for parse_decimal: a number from
+// -(max + 1) to max, or from 0 to max when negatives are refused, in *out.
+bool parse_signed_decimal(trimmed text, int64_t max, bool negatives, int64_t *out);
+
 #endif

@@ -48,9 +48,21 @@ void take_text(char **slot, char *text)
     *slot = text;
 }
 
-int32_t decimal_i32(trimmed text)
+// A number of the field's width, wholly decimal; an empty text is 0. One
+// that strtol would read in part, or wrap, would import another token.
+bool decimal_number(trimmed text, int64_t max, bool negatives, int64_t *out)
 {
-    return static_cast<int32_t>(std::strtol(text.begin, nullptr, 10));
+    *out = 0;
+    return text.len == 0 || parse_signed_decimal(text, max, negatives, out);
+}
+
+bool decimal_i32(trimmed text, int32_t *out)
+{
+    int64_t v = 0;
+    if (!decimal_number(text, INT32_MAX, true, &v))
+        return false;
+    *out = static_cast<int32_t>(v);
+    return true;
 }
 
 int fail(tokenxml_reader *reader, int code)
@@ -68,7 +80,8 @@ const tokenxml_parameter *find_parameter(int32_t id)
     return nullptr;
 }
 
-void set_parameter(key_spec *spec, const tokenxml_parameter &p, trimmed text)
+// false for a number that is not one (the field keeps what it held).
+bool set_parameter(key_spec *spec, const tokenxml_parameter &p, trimmed text)
 {
     auto *field = reinterpret_cast<unsigned char *>(spec) + p.offset;
     switch (p.kind) {
@@ -79,19 +92,25 @@ void set_parameter(key_spec *spec, const tokenxml_parameter &p, trimmed text)
     case tokenxml_field_kind::lifetime:
         // An SMS one-time password's lifetime is its time step.
         if (spec->tokentype == sms_otp_type)
-            spec->intervaltime = decimal_i32(text);
+            return decimal_i32(text, &spec->intervaltime);
         break;
     case tokenxml_field_kind::i32: {
-        const int32_t v = decimal_i32(text);
+        int32_t v = 0;
+        if (!decimal_i32(text, &v))
+            return false;
         std::memcpy(field, &v, sizeof v);
         break;
     }
     case tokenxml_field_kind::i64: {
-        const int64_t v = std::strtol(text.begin, nullptr, 10);
+        // The first counter value: never below 0.
+        int64_t v = 0;
+        if (!decimal_number(text, INT64_MAX, false, &v))
+            return false;
         std::memcpy(field, &v, sizeof v);
         break;
     }
     }
+    return true;
 }
 
 void drop_spec(tokenxml_reader *reader)
@@ -125,7 +144,8 @@ int start_token(tokenxml_reader *reader, const char **attributes)
         reader->token->unfit = 1;
     copy_view(reader->token->spec.specid, sizeof reader->token->spec.specid,
               attribute(attributes, "specid"));
-    reader->token->physicaltype = decimal_i32(physicaltype);
+    if (!decimal_i32(physicaltype, &reader->token->physicaltype))
+        return fail(reader, KC_BAD_NUMBER_VALUE);
     return 0;
 }
 
@@ -315,7 +335,8 @@ int tokenxml_end_element(void *user, const xml_element_def *entry, const char *t
         return 0;
     if (reader->spec == nullptr)
         return fail(reader, KC_NOT_OF_KIND);
-    set_parameter(reader->spec, *field, trim_view(text));
+    if (!set_parameter(reader->spec, *field, trim_view(text)))
+        return fail(reader, KC_BAD_NUMBER_VALUE);
     return 0;
 }
 

@@ -265,6 +265,7 @@ const field_case field_cases[] = {
     {"response-hexadecimal.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"response-length-9.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"response-length-3.pskcxml", "", VARNOK_E_UNSUPPORTED},
+    {"response-check-digits.pskcxml", "", VARNOK_E_UNSUPPORTED}, // a Luhn digit after each OTP
     {"serial-33.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"tokenxml-serial-33.xml", "", VARNOK_E_UNSUPPORTED},
     {"expiry-offset.pskcxml", "", 0, 0, 0, 999999999, "254676", 999999999, 0},
@@ -278,6 +279,10 @@ const field_case field_cases[] = {
     {"start-2200.pskcxml", "", VARNOK_E_UNSUPPORTED},
     {"start-1969.pskcxml", "", 0, 0, 0, 0, "254676", 1000000000, 0},
     {"tokenxml-birth-blank.xml", "", VARNOK_E_UNSUPPORTED},
+    // a date the key leaves to the key properties it names
+    {"draft-profile-expiry.pskcxml", "", 0, 0, 0, 999999999, "254676", 999999999, 0},
+    {"draft-profile-expiry.pskcxml", "", 0, 0, 0, 999999999, "254676", 1000000000,
+     VARNOK_E_VALIDITY},
     // IterationCount 0 is the default 1000, which both containers use.
     {"figure7-iterations-0.pskcxml", rfc_dir + "/My Password 1", 0, 0, 0, 0, "84755224", 1000000000,
      0},

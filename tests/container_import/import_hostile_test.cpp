@@ -349,6 +349,8 @@ std::vector<PskcCase> value_forgeries(const std::string &text, const std::string
     const std::string secret = prefixed("<Secret>", p);
     const std::string secret_end = prefixed("</Secret>", p);
     const std::string planted_secret = secret + plain_value(p) + secret_end;
+    const std::string data = prefixed("<Data>", p);
+    const std::string data_end = prefixed("</Data>", p);
     return {
         {"as it is", text, key_path, KC_OK, hotp_secret},
         {"a PlainValue after the Secret's value",
@@ -359,6 +361,12 @@ std::vector<PskcCase> value_forgeries(const std::string &text, const std::string
          key_path, KC_NEST_DATA, nullptr},
         {"a second Secret before the first", replaced(text, secret, planted_secret + secret),
          key_path, KC_NEST_DATA, nullptr},
+        // only the first Data is read
+        {"a second Data after the first",
+         replaced(text, data_end, data_end + data + planted_secret + data_end), key_path,
+         KC_NEST_DATA, nullptr},
+        {"an empty Data before the first", replaced(text, data, data + data_end + data), key_path,
+         KC_NEST_DATA, nullptr},
     };
 }
 
@@ -378,10 +386,10 @@ const std::string draft_hotp =
     file_text(std::string(VARNOK_TESTDATA_DIR) + "/import/draft-hotp.pskcxml");
 const std::string private_key = keys_dir + "rsa-key.pem";
 
-// A value element holds one value, and a Data one element for each value:
-// a PlainValue beside the MAC-checked EncryptedValue of a Secret, or a
-// second Secret, would otherwise become the token's secret by its place in
-// the document.
+// A value element holds one value, a Data one element for each value, and
+// a key one Data: a PlainValue beside the MAC-checked EncryptedValue of a
+// Secret, or a second Secret, would otherwise become the token's secret by
+// its place in the document, and the values of a second Data would be lost.
 TEST(ImportHostile, PskcValueGivenTwice)
 {
     scratch_dir dir;
@@ -449,7 +457,7 @@ TEST(ImportHostile, PskcSecretInTheClearWhereAKeyIsExpected)
         {"pre-shared key, the Secret left out", replaced_span(figure6, "<Secret>", "</Secret>", ""),
          "", KC_MODE_UNSUPPORTED, nullptr},
         {"pre-shared key, an empty Data first", replaced(figure6, "<Data>", "<Data></Data><Data>"),
-         "", KC_MODE_UNSUPPORTED, nullptr},
+         "", KC_NEST_DATA, nullptr},
         {"password, the Secret left out",
          replaced_span(figure7, "<pskc:Secret>", "</pskc:Secret>", ""), "", KC_MODE_UNSUPPORTED,
          nullptr},

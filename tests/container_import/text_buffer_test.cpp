@@ -1,11 +1,12 @@
 // The growing text buffer of the XML reader: its growth in steps of 512
 // bytes, appends, reset and resync, and the cap that refuses a longer text
-// without touching what it holds.
+// without touching what it holds; the signed decimal reader.
 #include "container_import/result_codes.h"
 #include "container_import/text_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -69,3 +70,38 @@ TEST(TextBuffer, LimitRefusesWithoutChange)
 }
 
 } // namespace
+
+// Signed decimals at the edges of the fields they fill: a number one past
+// them, or a sign the field cannot take, is no number.
+TEST(TextBuffer, SignedDecimalsWithinTheirRange)
+{
+    struct Case {
+        const char *text;
+        int64_t max;
+        bool negatives;
+        bool ok;
+        int64_t value;
+    } const cases[] = {
+        {"2147483647", INT32_MAX, true, true, INT32_MAX},
+        {"+2147483647", INT32_MAX, true, true, INT32_MAX},
+        {"-2147483648", INT32_MAX, true, true, INT32_MIN},
+        {"2147483648", INT32_MAX, true, false, 0},
+        {"-2147483649", INT32_MAX, true, false, 0},
+        {"9223372036854775807", INT64_MAX, false, true, INT64_MAX},
+        {"9223372036854775808", INT64_MAX, false, false, 0},
+        {"-1", INT64_MAX, false, false, 0},
+        {"-0", INT64_MAX, false, true, 0},
+        {"-", INT32_MAX, true, false, 0},
+        {"+", INT32_MAX, true, false, 0},
+        {"", INT32_MAX, true, false, 0},
+        {"+-1", INT32_MAX, true, false, 0},
+        {"6abc", INT32_MAX, true, false, 0},
+        {"1 2", INT32_MAX, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        int64_t v = 12345;
+        EXPECT_EQ(parse_signed_decimal({c.text, std::strlen(c.text)}, c.max, c.negatives, &v), c.ok)
+            << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : 12345) << c.text;
+    }
+}

@@ -2,6 +2,8 @@
 // import window, the secrets of mobile-phone tokens and the refusals.
 #include "tokenxml_documents.h"
 
+#include "container_import/result_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -282,6 +284,30 @@ TEST(TokenxmlReader, RefusedDocuments)
          tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>10000001"
                            "</iterationcount></encryptionkey>"),
          34},
+        // numbers strtol would read in part, or wrap to another value
+        {"a parameter with trailing letters",
+         tokenxml_document(
+             in_tokenlist(plain_token("T1", "physicaltype=\"0\"", "<otplen>6abc</otplen>"))),
+         KC_BAD_NUMBER_VALUE},
+        {"a time step beyond 32 bits",
+         tokenxml_document(in_tokenlist(
+             plain_token("T1", "physicaltype=\"0\"", "<intervaltime>4294967326</intervaltime>"))),
+         KC_BAD_NUMBER_VALUE},
+        {"a negative first counter",
+         tokenxml_document(in_tokenlist(
+             plain_token("T1", "physicaltype=\"0\"", "<initauthnum>-1</initauthnum>"))),
+         KC_BAD_NUMBER_VALUE},
+        {"a first counter beyond 63 bits",
+         tokenxml_document(in_tokenlist(plain_token(
+             "T1", "physicaltype=\"0\"", "<initauthnum>9223372036854775808</initauthnum>"))),
+         KC_BAD_NUMBER_VALUE},
+        {"an SMS lifetime with a unit",
+         tokenxml_document(in_tokenlist(plain_token(
+             "T1", "physicaltype=\"0\"", "<tokentype>19</tokentype><lifetime>300s</lifetime>"))),
+         KC_BAD_NUMBER_VALUE},
+        {"a physicaltype that is no number",
+         tokenxml_document(in_tokenlist(plain_token("T1", "physicaltype=\"1x\"", ""))),
+         KC_BAD_NUMBER_VALUE},
         {"cut inside tokenlist", "<tokenxml version=\"1\"><tokenlist>" + token, 33},
         {"not XML", "tokenxml version=1", 33},
         {"empty file", "", 33},
@@ -317,6 +343,11 @@ TEST(TokenxmlReader, AcceptedOddities)
          "<tokenxml xmlns=\"urn:x\" version=\"1\">" + in_tokenlist(token) + "</tokenxml>", 0},
         {"an empty version", "<tokenxml version=\"\">" + in_tokenlist(token) + "</tokenxml>", 1},
         {"no tokens", tokenxml_document(""), 0},
+        {"an empty parameter, a signed one and blanks around one",
+         tokenxml_document(in_tokenlist(
+             plain_token("T1", "physicaltype=\" 0 \"",
+                         "<otplen></otplen><begintime>-5</begintime><halen> +7 </halen>"))),
+         1},
         {"iteration count 0: the default count",
          tokenxml_document("<encryptionkey cipher=\"aes128-cbc\"><iterationcount>0</iterationcount>"
                            "</encryptionkey>"),
